@@ -1,0 +1,30 @@
+# Warnings are errors for our own targets; third-party headers come in as system includes.
+function(pagelark_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# The core must stay free of QtGui: colours are a core enum, rendering lives in the app.
+function(pagelark_forbid_gui target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  get_target_property(ilibs ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(lib IN LISTS libs ilibs)
+    if(lib MATCHES "Qt6?::(Gui|Quick|Qml|Widgets|Svg)")
+      message(FATAL_ERROR "${target} must not link ${lib}")
+    endif()
+  endforeach()
+endfunction()
+
+# pagelark_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...])
+function(pagelark_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  pagelark_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE pagelark_test_support GTest::gtest ${T_LIBS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "library/named_color.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+
+namespace pagelark {
+
+// One highlight or note. `creationDate` stays a count of seconds since 2001-01-01 UTC.
+struct Annotation {
+    QUuid id = QUuid::createUuid();
+    QString assetId;
+    std::optional<QString> selectedText;
+    std::optional<QString> note;
+    std::int64_t type = 0;
+    std::optional<double> location;
+    std::optional<double> creationDate;
+    std::optional<QString> annotationUuid;
+    std::optional<std::int64_t> colorIndex;
+    // The raw ZANNOTATIONLOCATION text (an EPUB CFI); reading order is derived from it.
+    std::optional<QString> locationText;
+
+    bool operator==(const Annotation&) const = default;
+};
+
+size_t qHash(const Annotation& annotation, size_t seed = 0);
+
+// Apple Books' annotation kind codes.
+namespace AnnotationKind {
+inline constexpr std::int64_t note = 1;
+inline constexpr std::int64_t highlight = 2;
+inline constexpr std::int64_t noteWithHighlight = 3;
+} // namespace AnnotationKind
+
+QString typeName(const Annotation& annotation);
+QString typeName(std::int64_t type);
+int wordCount(const Annotation& annotation);
+std::optional<NamedColor> highlightColor(const Annotation& annotation);
+std::optional<NamedColor> highlightColor(std::optional<std::int64_t> colorIndex);
+
+struct AnnotationTally {
+    int total = 0;
+    int highlights = 0;
+    int notes = 0;
+    int notesWithHighlight = 0;
+    int words = 0;
+
+    bool operator==(const AnnotationTally&) const = default;
+};
+
+AnnotationTally tally(const QList<Annotation>& annotations);
+
+// Apple Books stores times as seconds since this instant.
+inline constexpr std::int64_t appleReferenceEpochSeconds = 978307200;
+
+} // namespace pagelark
