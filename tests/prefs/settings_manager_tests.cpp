@@ -1,0 +1,196 @@
+#include "prefs/settings_manager.h"
+
+#include "platform/app_paths.h"
+#include "platform/user_defaults.h"
+#include "support/temp_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+using namespace pagelark;
+
+namespace {
+
+struct Snapshot {
+    double title, author, text, note, stats;
+    QString dateFormat, appearance;
+    bool hideMissing, styleColors, styleCodes;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const SettingsManager& s)
+{
+    return { s.bookTitleFontSize(), s.bookAuthorFontSize(), s.annotationTextFontSize(), s.annotationNoteFontSize(),
+        s.bookStatsFontSize(), s.dateFormatRaw(), s.appearanceRaw(), s.hideMissingBookData(),
+        s.useHighlightStyleColors(), s.showStyleCodes() };
+}
+
+const Snapshot defaults { 17.0, 15.0, 13.0, 13.0, 11.0, "Abbreviated", "System", false, true, false };
+
+void writeDomain(const QString& domain, const QJsonObject& values)
+{
+    const QString path = AppPaths::preferencesDomainFile(domain);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(values).toJson());
+}
+
+class SettingsManagerTest : public ::testing::Test {
+protected:
+    test::TempProfile profile;
+    UserDefaults store { AppPaths::userDefaultsFile() };
+};
+
+TEST_F(SettingsManagerTest, FreshAccountReadsDefaultsAndWritesNothing)
+{
+    SettingsManager settings(store);
+    EXPECT_EQ(snapshot(settings), defaults);
+    EXPECT_EQ(settings.dateFormat(), DateFormatOption::abbreviated);
+    EXPECT_EQ(settings.appearance(), AppearanceOption::system);
+    EXPECT_TRUE(store.dictionaryRepresentation().isEmpty());
+}
+
+TEST_F(SettingsManagerTest, ValuesOfTheWrongTypeReadAsDefaults)
+{
+    store.setValue("bookTitleFontSize", "large");
+    store.setValue("bookStatsFontSize", true);
+    store.setValue("hideMissingBookData", 1);
+    store.setValue("useHighlightStyleColors", "no");
+    store.setValue("dateFormat", 3);
+    store.setValue("appearance", QVariantList { "Dark" });
+    SettingsManager settings(store);
+    EXPECT_EQ(snapshot(settings), defaults);
+}
+
+TEST_F(SettingsManagerTest, UnknownRawValuesFallBack)
+{
+    SettingsManager settings(store);
+    for (const char* raw : { "Weekly", "" }) {
+        settings.setDateFormatRaw(raw);
+        EXPECT_EQ(settings.dateFormat(), DateFormatOption::abbreviated) << raw;
+    }
+    settings.setAppearanceRaw("Sepia");
+    EXPECT_EQ(settings.appearance(), AppearanceOption::system);
+    settings.setAppearanceRaw("Dark");
+    EXPECT_EQ(settings.appearance(), AppearanceOption::dark);
+    settings.setDateFormat(DateFormatOption::relative);
+    EXPECT_EQ(store.stringValue("dateFormat"), "Relative");
+}
+
+TEST_F(SettingsManagerTest, EveryInstanceSeesAndAnnouncesChangesMadeElsewhere)
+{
+    SettingsManager first(store);
+    UserDefaults otherStore(AppPaths::userDefaultsFile());
+    SettingsManager second(otherStore);
+    QSignalSpy titleSpy(&second, &SettingsManager::bookTitleFontSizeChanged);
+    QSignalSpy dateSpy(&second, &SettingsManager::dateFormatChanged);
+    QSignalSpy dateRawSpy(&second, &SettingsManager::dateFormatRawChanged);
+    QSignalSpy codesSpy(&second, &SettingsManager::showStyleCodesChanged);
+    QSignalSpy appearanceSpy(&first, &SettingsManager::appearanceChanged);
+
+    first.setBookTitleFontSize(21);
+    first.setDateFormat(DateFormatOption::long_);
+    otherStore.setValue("appearance", "Light");
+
+    EXPECT_EQ(second.bookTitleFontSize(), 21.0);
+    EXPECT_EQ(second.dateFormat(), DateFormatOption::long_);
+    EXPECT_EQ(first.appearance(), AppearanceOption::light);
+    EXPECT_EQ(titleSpy.count(), 1);
+    EXPECT_EQ(dateSpy.count(), 1);
+    EXPECT_EQ(dateRawSpy.count(), 1);
+    EXPECT_EQ(appearanceSpy.count(), 1);
+    EXPECT_EQ(codesSpy.count(), 0);
+
+    // Setting a value the store already holds writes and announces nothing.
+    first.setBookTitleFontSize(21);
+    EXPECT_EQ(titleSpy.count(), 1);
+
+    // A restart reads what was written.
+    UserDefaults reopened(AppPaths::userDefaultsFile());
+    EXPECT_EQ(SettingsManager(reopened).bookTitleFontSize(), 21.0);
+}
+
+TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodes)
+{
+    SettingsManager settings(store);
+    settings.setBookTitleFontSize(24);
+    settings.setBookAuthorFontSize(10);
+    settings.setAnnotationTextFontSize(20);
+    settings.setAnnotationNoteFontSize(20);
+    settings.setBookStatsFontSize(8);
+    settings.setDateFormat(DateFormatOption::short_);
+    settings.setAppearanceRaw("Dark");
+    settings.setHideMissingBookData(true);
+    settings.setUseHighlightStyleColors(false);
+    settings.setShowStyleCodes(true);
+
+    settings.resetToDefaults();
+
+    Snapshot expected = defaults;
+    expected.styleCodes = true;
+    EXPECT_EQ(snapshot(settings), expected);
+}
+
+TEST_F(SettingsManagerTest, MigrationCopiesMissingKeysFirstDomainFirstOnce)
+{
+    const QStringList domains = SettingsManager::legacyPreferenceDomains();
+    ASSERT_EQ(domains.size(), 2);
+    writeDomain(domains[0], { { "bookTitleFontSize", 20.0 }, { "dateFormat", "Long" } });
+    writeDomain(domains[1],
+        { { "bookTitleFontSize", 12.0 }, { "appearance", "Dark" }, { "hideMissingBookData", true },
+            { "copiedAnnotationUUIDs", QJsonArray { "A", "B" } } });
+    store.setValue("dateFormat", "Short");
+
+    SettingsManager::migrateLegacyPreferences(store);
+
+    SettingsManager settings(store);
+    EXPECT_EQ(settings.bookTitleFontSize(), 20.0); // first domain wins
+    EXPECT_EQ(settings.dateFormatRaw(), "Short"); // current value kept
+    EXPECT_EQ(settings.appearanceRaw(), "Dark");
+    EXPECT_TRUE(settings.hideMissingBookData());
+    EXPECT_EQ(store.arrayValue("copiedAnnotationUUIDs"), (QVariantList { "A", "B" })); // any key, unchanged
+    EXPECT_EQ(store.boolValue("migratedLegacyPreferences"), true);
+
+    // Already migrated: different legacy values change nothing.
+    store.remove("appearance");
+    writeDomain(domains[0], { { "appearance", "Light" } });
+    SettingsManager::migrateLegacyPreferences(store);
+    EXPECT_FALSE(store.contains("appearance"));
+}
+
+TEST_F(SettingsManagerTest, MigrationSkipsMissingDomains)
+{
+    writeDomain(SettingsManager::legacyPreferenceDomains()[1], { { "showStyleCodes", true } });
+    SettingsManager::migrateLegacyPreferences(store);
+    EXPECT_TRUE(SettingsManager(store).showStyleCodes());
+    EXPECT_EQ(store.boolValue("migratedLegacyPreferences"), true);
+
+    test::TempProfile emptyProfile;
+    UserDefaults fresh(AppPaths::userDefaultsFile());
+    SettingsManager::migrateLegacyPreferences(fresh);
+    EXPECT_EQ(fresh.dictionaryRepresentation(), (QVariantMap { { "migratedLegacyPreferences", true } }));
+}
+
+TEST_F(SettingsManagerTest, FormatsDatesInTheChosenStyle)
+{
+    SettingsManager settings(store);
+    const QDateTime date(QDate(2025, 3, 1), QTime(8, 30), Qt::UTC);
+    const QDateTime now = date.addDays(1);
+    settings.setDateFormat(DateFormatOption::relative);
+    EXPECT_EQ(settings.formatDate(date, now), formatDate(date, DateFormatOption::relative, now));
+    EXPECT_EQ(settings.formatDateAs(date, "Long", now), formatDate(date, DateFormatOption::long_, now));
+    EXPECT_EQ(settings.formatDateAs(date, "Weekly", now), formatDate(date, DateFormatOption::abbreviated, now));
+    EXPECT_EQ(SettingsManager::dateFormatOptionNames(),
+        (QStringList { "Short", "Medium", "Long", "Abbreviated", "Relative" }));
+    EXPECT_EQ(SettingsManager::appearanceOptionNames(), (QStringList { "System", "Light", "Dark" }));
+}
+
+} // namespace
