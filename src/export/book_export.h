@@ -1,0 +1,50 @@
+#pragma once
+
+#include "export/export_format.h"
+#include "library/annotation.h"
+#include "library/book.h"
+
+#include <QList>
+#include <QString>
+
+namespace pagelark {
+
+class CsvDateFormatter;
+
+// The text of one book's export. Only the given annotations are written, numbered by their
+// position in the list; the book supplies its title and author.
+QString markdown(const Book& book, const QList<Annotation>& annotations);
+QString plainText(const Book& book, const QList<Annotation>& annotations);
+// Dates in the fixed CSV style, in the user's locale and zone.
+QString csv(const Book& book, const QList<Annotation>& annotations);
+QString exportText(const Book& book, const QList<Annotation>& annotations, ExportFormat format);
+
+// The name proposed in the save dialog. The filter values name what was filtered when the export
+// is not the whole book ("All Types" / "All Time" / empty search mean no such filter).
+QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookAnnotationCount,
+    const QString& typeFilter, const QString& dateFilter, const QString& searchText, ExportFormat format);
+
+// Writes `text` as UTF-8, atomically: on failure the destination is untouched (no partial file)
+// and `error` says why, naming the file.
+bool saveText(const QString& path, const QString& text, QString* error = nullptr);
+
+namespace exporting {
+
+inline const QString unknownTitle = QStringLiteral("Unknown Title");
+inline const QString unknownAuthor = QStringLiteral("Unknown Author");
+
+QString titleOrFallback(const Book& book);
+QString authorOrFallback(const Book& book);
+
+// Room for the text of these annotations, to reserve before appending.
+qsizetype estimatedSize(const QList<Annotation>& annotations);
+
+void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations);
+void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations);
+// A double-quoted field with inner quotes doubled, as every CSV field is written.
+void appendCsvField(QString& out, const QString& value);
+// The six per-annotation fields, comma-separated, without the line end.
+void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter& dates);
+
+} // namespace exporting
+} // namespace pagelark

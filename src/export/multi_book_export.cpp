@@ -1,0 +1,76 @@
+#include "export/multi_book_export.h"
+
+#include "export/book_export.h"
+#include "prefs/date_format.h"
+
+namespace pagelark {
+
+namespace {
+
+qsizetype reservation(const QList<Book>& books)
+{
+    qsizetype size = 0;
+    for (const Book& book : books)
+        size += exporting::estimatedSize(book.annotations) + book.title.size() + book.author.size();
+    return size;
+}
+
+using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&);
+
+QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator)
+{
+    QString out;
+    out.reserve(reservation(books));
+    bool first = true;
+    for (const Book& book : books) {
+        if (!first)
+            out += separator;
+        first = false;
+        append(out, book, book.annotations);
+    }
+    return out;
+}
+
+QString combinedCsv(const QList<Book>& books)
+{
+    const CsvDateFormatter dates;
+    QString out
+        = QStringLiteral("\"Book\",\"Author\",\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
+    out.reserve(reservation(books));
+    for (const Book& book : books) {
+        QString bookFields;
+        exporting::appendCsvField(bookFields, exporting::titleOrFallback(book));
+        bookFields += QLatin1Char(',');
+        exporting::appendCsvField(bookFields, exporting::authorOrFallback(book));
+        bookFields += QLatin1Char(',');
+        int position = 0;
+        for (const Annotation& annotation : book.annotations) {
+            out += bookFields;
+            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates);
+            out += QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString combinedText(const QList<Book>& books, ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::markdown:
+        return joined(books, exporting::appendMarkdown, QLatin1String("\n\n"));
+    case ExportFormat::plainText:
+        return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"));
+    case ExportFormat::csv:
+        return combinedCsv(books);
+    }
+    return {};
+}
+
+QString combinedFileName(ExportFormat format)
+{
+    return QStringLiteral("Library Annotations.") + fileExtension(format);
+}
+
+} // namespace pagelark

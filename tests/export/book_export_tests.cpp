@@ -1,0 +1,179 @@
+#include "export/book_export.h"
+
+#include "export_fixture.h"
+#include "golden.h"
+#include "support/pinned_locale.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace pagelark;
+
+namespace {
+
+TEST(BookExport, FormatsMatchTheirGoldenFiles)
+{
+    test::PinnedLocale pinned("en_US", "Europe/Berlin");
+    const Book book = test::walden();
+    test::expectMatchesGolden("walden.md", markdown(book, book.annotations));
+    test::expectMatchesGolden("walden.txt", plainText(book, book.annotations));
+    test::expectMatchesGolden("walden.csv", csv(book, book.annotations));
+}
+
+TEST(BookExport, EmptyListWithoutTitleOrAuthor)
+{
+    test::PinnedLocale pinned;
+    const Book book = test::untitled();
+    test::expectMatchesGolden("untitled.md", markdown(book, {}));
+    test::expectMatchesGolden("untitled.txt", plainText(book, {}));
+    EXPECT_EQ(csv(book, {}), "\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
+}
+
+TEST(BookExport, WritesOnlyTheGivenAnnotationsNumberedByPosition)
+{
+    test::PinnedLocale pinned("en_US", "Europe/Berlin");
+    Book book = test::walden();
+    const QList<Annotation> subset { book.annotations[4], book.annotations[0] };
+    book.title = QStringLiteral("   "); // spaces are a title, written unchanged
+    const QString text = plainText(book, subset);
+    EXPECT_TRUE(text.startsWith("   \nAuthor: Henry David Thoreau\nTotal Annotations: 2\n"));
+    EXPECT_TRUE(text.contains("[1] Type 7\n\n\"First line\nSecond line\"\n\n"));
+    EXPECT_TRUE(text.contains("[2] Highlight\n\n\"Simplify, simplify.\"\n\n"));
+    EXPECT_FALSE(text.contains("[3]"));
+    EXPECT_EQ(csv(book, subset).count('\n'), 1 + 2 + 1); // header, two rows, one line break inside a text
+    EXPECT_EQ(exportText(book, subset, ExportFormat::markdown), markdown(book, subset));
+    EXPECT_EQ(exportText(book, subset, ExportFormat::csv), csv(book, subset));
+}
+
+TEST(BookExport, CsvDatesFollowTheZone)
+{
+    const Book book = test::walden();
+    const QList<Annotation> first { book.annotations[0] };
+    test::PinnedLocale pinned("en_US", "America/Los_Angeles");
+    EXPECT_TRUE(csv(book, first).contains("\"Mar 1, 2025, 12:30 AM\"")) << csv(book, first).toStdString();
+    test::PinnedLocale::set("en_GB", "Europe/London");
+    EXPECT_TRUE(csv(book, first).contains("\"1 Mar 2025, 08:30\"")) << csv(book, first).toStdString();
+}
+
+TEST(ExportFormatTest, NamesExtensionsAndSymbols)
+{
+    struct Case {
+        ExportFormat format;
+        const char *name, *extension, *symbol, *type;
+    };
+    const Case cases[] = {
+        { ExportFormat::markdown, "Markdown", "md", "doc.richtext", "text/markdown" },
+        { ExportFormat::plainText, "Plain Text", "txt", "doc.text", "text/plain" },
+        { ExportFormat::csv, "CSV", "csv", "tablecells", "text/csv" },
+    };
+    ASSERT_EQ(allExportFormats().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(allExportFormats()[i], c.format);
+        EXPECT_EQ(displayName(c.format), c.name);
+        EXPECT_EQ(fileExtension(c.format), c.extension);
+        EXPECT_EQ(symbolName(c.format), c.symbol);
+        EXPECT_EQ(contentType(c.format), c.type);
+        EXPECT_EQ(exportFormatFromDisplayName(c.name), c.format);
+    }
+    EXPECT_EQ(exportFormatFromDisplayName("markdown"), std::nullopt);
+}
+
+TEST(SuggestedFileName, PartsForFilteredExportsAndUnsafeCharacters)
+{
+    struct Case {
+        const char* title;
+        int exported, total;
+        const char *type, *date, *search;
+        ExportFormat format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "Walden", 12, 12, "All Types", "All Time", "", ExportFormat::markdown, "Walden - Annotations.md" },
+        { "Walden", 3, 12, "All Types", "Last 7 Days", "pond", ExportFormat::csv,
+            "Walden - Last 7 Days - Filtered - Annotations.csv" },
+        { "Walden", 3, 12, "Note", "All Time", "", ExportFormat::plainText, "Walden - Note - Annotations.txt" },
+        { "Walden", 3, 12, "Highlight", "Last Year", "x", ExportFormat::markdown,
+            "Walden - Highlight - Last Year - Filtered - Annotations.md" },
+        // A filter that still exports every annotation names nothing.
+        { "Walden", 12, 12, "Highlight", "Last Year", "x", ExportFormat::markdown, "Walden - Annotations.md" },
+        // Hide-copied alone filters without naming anything.
+        { "Walden", 5, 12, "All Types", "All Time", "", ExportFormat::markdown, "Walden - Annotations.md" },
+        { "", 1, 1, "All Types", "All Time", "", ExportFormat::markdown, "Unknown Title - Annotations.md" },
+        { "Part 1/2: Dawn", 1, 1, "All Types", "All Time", "", ExportFormat::csv, "Part 1-2- Dawn - Annotations.csv" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(suggestedFileName(c.title, c.exported, c.total, c.type, c.date, c.search, c.format), c.expected)
+            << c.expected;
+}
+
+class SaveTextTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+
+    QStringList entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+TEST_F(SaveTextTest, WritesUtf8AndReplacesAWholeFile)
+{
+    const QString path = folder.filePath("Walden - Annotations.md");
+    QString error;
+    ASSERT_TRUE(saveText(path, QStringLiteral("a much longer earlier text"), &error)) << error.toStdString();
+    ASSERT_TRUE(saveText(path, QStringLiteral("Élan — 日本語\n"), &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xc3\x89lan \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n"));
+    EXPECT_EQ(entries(), QStringList { "Walden - Annotations.md" });
+}
+
+TEST_F(SaveTextTest, UnwritableDestinationsFailWithAReasonAndLeaveNothing)
+{
+    QFile blocker(folder.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString destinations[] = {
+        folder.filePath("not-a-folder/out.md"), // parent is a file
+        folder.filePath("missing/out.md"), // parent does not exist
+        folder.path(), // a folder, not a file
+        QStringLiteral("/proc/pagelark-export-test.md"), // no new files there, even for root
+    };
+    for (const QString& destination : destinations) {
+        QString error;
+        EXPECT_FALSE(saveText(destination, QStringLiteral("text"), &error)) << destination.toStdString();
+        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(destination) + ": ")) << error.toStdString();
+        EXPECT_GT(error.size(), destination.size() + 2) << "no reason given";
+        EXPECT_FALSE(QFile::exists(destination) && QFileInfo(destination).isFile()) << destination.toStdString();
+    }
+    EXPECT_EQ(entries(), QStringList { "not-a-folder" });
+}
+
+TEST_F(SaveTextTest, ReadOnlyFolderKeepsTheOldFile)
+{
+    const QString path = folder.filePath("sub/out.csv");
+    QDir().mkpath(folder.filePath("sub"));
+    ASSERT_TRUE(saveText(path, QStringLiteral("old"), nullptr));
+    QFile::setPermissions(folder.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(folder.filePath("sub/probe"));
+    if (probe.open(QIODevice::WriteOnly)) { // root ignores folder permissions
+        probe.remove();
+        QFile::setPermissions(
+            folder.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "permissions are not enforced for this user";
+    }
+    QString error;
+    EXPECT_FALSE(saveText(path, QStringLiteral("new"), &error));
+    QFile::setPermissions(
+        folder.filePath("sub"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old");
+    EXPECT_EQ(QDir(folder.filePath("sub")).entryList(QDir::Files | QDir::Hidden), QStringList { "out.csv" });
+}
+
+} // namespace
