@@ -1,5 +1,6 @@
 #include "export/book_export.h"
 
+#include "platform/standard_output.h"
 #include "prefs/date_format.h"
 
 #include <QDir>
@@ -184,6 +185,17 @@ bool saveText(const QString& path, const QString& text, QString* error)
     if (!file.commit())
         return fail(file.errorString());
     return true;
+}
+
+bool saveBookExport(const QString& path, const QString& text, QString* error)
+{
+    QString reason;
+    if (saveText(path, text, &reason))
+        return true;
+    printLine(QStringLiteral("Failed to save file: ") + reason);
+    if (error)
+        *error = reason;
+    return false;
 }
 
 } // namespace pagelark

@@ -27,6 +27,8 @@ QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookA
 // Writes `text` as UTF-8, atomically: on failure the destination is untouched (no partial file)
 // and `error` says why, naming the file.
 bool saveText(const QString& path, const QString& text, QString* error = nullptr);
+// saveText for a book's export: a failure also prints "Failed to save file: " and the reason.
+bool saveBookExport(const QString& path, const QString& text, QString* error = nullptr);
 
 namespace exporting {
 
