@@ -1,0 +1,57 @@
+#pragma once
+
+#include "metadata/book_metadata.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+class QIODevice;
+
+namespace pagelark {
+
+// Collects the metadata block of one package document (OPF). It sees qualified names as
+// written (no namespace processing) and compares local names.
+class OPFParserDelegate {
+public:
+    using Attributes = QList<QPair<QString, QString>>; // qualified name → value, in document order
+
+    BookMetadata metadata;
+    bool insideMetadata = false;
+    QString currentElement;
+    Attributes currentAttributes;
+    QString currentText;
+
+    void elementStarted(const QString& qualifiedName, const Attributes& attributes);
+    void foundCharacters(const QString& text);
+    void elementEnded(const QString& qualifiedName);
+
+    // Longer element texts are dropped rather than collected without bound.
+    static constexpr qsizetype maximumTextLength = 4 * 1024 * 1024;
+
+private:
+    bool m_textOverflowed = false;
+};
+
+// Feeds the whole document to a fresh delegate and returns what it collected; a parse error
+// ends the parse and keeps what came before it.
+BookMetadata parsePackageDocument(QIODevice& device);
+BookMetadata parsePackageDocument(const QByteArray& document);
+
+// Reads an unpacked EPUB folder (META-INF/container.xml and the package it names). Absent for
+// anything else, including zipped archives, and when nothing but a language is found.
+std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath);
+
+// The first full-path="…" value of a container.xml text, found by plain text search.
+std::optional<QString> rootfilePath(const QString& containerText);
+
+// The ISBN without separators ("urn:isbn:" prefixes dropped), if it is plausible.
+std::optional<QString> normalizeISBN(const QString& text);
+
+// 13 numeric characters starting 978/979, or 9 numeric characters followed by a numeric or X/x.
+// Any Unicode numeric character counts; no check digit is verified.
+bool isPlausibleISBN(const QString& text);
+
+} // namespace pagelark
