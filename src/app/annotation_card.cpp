@@ -1,0 +1,113 @@
+#include "app/annotation_card.h"
+
+namespace pagelark {
+
+QString copyText(const std::optional<QString>& selectedText, const std::optional<QString>& note)
+{
+    QString text;
+    if (selectedText && !selectedText->isEmpty())
+        text += *selectedText;
+    if (note && !note->isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\nNote: ");
+        text += *note;
+    }
+    return text;
+}
+
+NamedColor kindColor(std::int64_t type)
+{
+    switch (type) {
+    case AnnotationKind::noteWithHighlight:
+        return NamedColor::Blue;
+    case AnnotationKind::highlight:
+        return NamedColor::Yellow;
+    case AnnotationKind::note:
+        return NamedColor::Green;
+    default:
+        return NamedColor::Gray;
+    }
+}
+
+NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors)
+{
+    if (useHighlightStyleColors) {
+        if (const auto color = highlightColor(colorIndex))
+            return *color;
+    }
+    return kindColor(type);
+}
+
+std::optional<NamedColor> recencyColor(std::optional<QDateTime> created, const QDateTime& now)
+{
+    if (!created || !created->isValid())
+        return std::nullopt;
+    // Whole elapsed days, truncated toward zero like a calendar's day difference: 23 hours ago
+    // is day 0 even when it was yesterday by the clock.
+    const qint64 seconds = created->secsTo(now);
+    const qint64 days = seconds / 86400;
+    if (days == 0)
+        return NamedColor::Red;
+    if (days > 7)
+        return std::nullopt;
+    return NamedColor::Orange;
+}
+
+QString kindSymbol(std::int64_t type)
+{
+    switch (type) {
+    case AnnotationKind::noteWithHighlight:
+        return QStringLiteral("note.text.badge.plus");
+    case AnnotationKind::highlight:
+        return QStringLiteral("highlighter");
+    case AnnotationKind::note:
+        return QStringLiteral("note.text");
+    default:
+        return QStringLiteral("questionmark");
+    }
+}
+
+QString colorName(NamedColor color)
+{
+    switch (color) {
+    case NamedColor::Red:
+        return QStringLiteral("red");
+    case NamedColor::Orange:
+        return QStringLiteral("orange");
+    case NamedColor::Yellow:
+        return QStringLiteral("yellow");
+    case NamedColor::Green:
+        return QStringLiteral("green");
+    case NamedColor::Blue:
+        return QStringLiteral("blue");
+    case NamedColor::Purple:
+        return QStringLiteral("purple");
+    case NamedColor::Pink:
+        return QStringLiteral("pink");
+    case NamedColor::Gray:
+        return QStringLiteral("gray");
+    }
+    return QStringLiteral("gray");
+}
+
+QString Cards::cardColorName(int type, const QVariant& colorIndex, bool useHighlightStyleColors) const
+{
+    std::optional<std::int64_t> index;
+    if (colorIndex.isValid() && !colorIndex.isNull())
+        index = colorIndex.toLongLong();
+    return colorName(cardColor(type, index, useHighlightStyleColors));
+}
+
+QString Cards::recencyColorName(const QDateTime& created) const
+{
+    const auto color
+        = recencyColor(created.isValid() ? std::optional(created) : std::nullopt, QDateTime::currentDateTime());
+    return color ? colorName(*color) : QString();
+}
+
+QString Cards::copyText(const QString& selectedText, const QString& note) const
+{
+    return pagelark::copyText(selectedText, note);
+}
+
+} // namespace pagelark

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Layouts
+
+// A centred symbol, title and optional message for an empty list or pane.
+Item {
+    id: root
+    property string icon
+    property string title
+    property string message
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.width - 64)
+        spacing: 10
+
+        Symbol {
+            Layout.alignment: Qt.AlignHCenter
+            name: root.icon
+            size: 44
+            color: theme.tertiaryText
+        }
+        Text {
+            objectName: "emptyStateTitle"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: root.width - 64
+            text: root.title
+            font.pixelSize: theme.headline + 2
+            font.weight: Font.DemiBold
+            color: theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "emptyStateMessage"
+            visible: root.message.length > 0
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: Math.min(380, root.width - 64)
+            text: root.message
+            font.pixelSize: theme.body
+            color: theme.tertiaryText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A load failure with its two ways out.
+Item {
+    id: root
+    property string errorMessage
+    signal retry()
+    signal chooseFolder()
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: root.width - 64
+        spacing: 12
+
+        Symbol {
+            Layout.alignment: Qt.AlignHCenter
+            name: "exclamationmark.triangle"
+            size: 48
+            color: theme.orange
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Error Loading Data"
+            font.pixelSize: theme.headline
+            font.weight: Font.DemiBold
+            color: theme.text
+        }
+        Text {
+            objectName: "errorMessageText"
+            Layout.fillWidth: true
+            text: root.errorMessage
+            font.pixelSize: theme.body
+            color: theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            spacing: 8
+            Button {
+                objectName: "tryAgainButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Try Again"
+                highlighted: true
+                onClicked: root.retry()
+            }
+            Button {
+                objectName: "chooseFolderButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Choose Books Data Folder…"
+                onClicked: root.chooseFolder()
+            }
+        }
+    }
+}

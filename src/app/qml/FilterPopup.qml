@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+
+// A compact filter or sort control: its label is the symbol and the current value; its menu is
+// an inline picker titled `pickerTitle` over `options` (strings, or objects with `text` and
+// `symbol`), followed by any extra `content`.
+MenuButton {
+    id: root
+    property string title
+    property string value
+    property string pickerTitle
+    property var options: []
+    signal picked(string value)
+
+    text: value
+    help: title
+
+    MenuSectionHeader {
+        text: root.pickerTitle
+        visible: root.pickerTitle.length > 0
+    }
+
+    Instantiator {
+        model: root.options
+        delegate: MenuItem {
+            required property var modelData
+            required property int index
+            readonly property string optionText: typeof modelData === "string" ? modelData : modelData.text
+            readonly property string optionSymbol: typeof modelData === "string" ? "" : (modelData.symbol || "")
+            objectName: root.objectName.length > 0 ? root.objectName + "Option" + index : ""
+            text: optionText
+            checkable: true
+            checked: optionText === root.value
+            icon.source: optionSymbol.length > 0 ? "image://symbol/" + optionSymbol + "?color=" + encodeURIComponent(theme.text.toString()) : ""
+            onTriggered: root.picked(optionText)
+        }
+        onObjectAdded: (index, object) => root.menu.insertItem(index + 1, object)
+        onObjectRemoved: (index, object) => root.menu.removeItem(object)
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+
+// A borderless button showing one symbol, with hover help.
+AbstractButton {
+    id: root
+    property string symbol
+    property color symbolColor: theme.text
+    property real symbolSize: 13
+    property string help
+
+    implicitWidth: symbolSize + 8
+    implicitHeight: symbolSize + 8
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+
+    ToolTip.visible: hovered && help.length > 0
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: 5
+        color: root.pressed ? theme.withOpacity(theme.text, 0.12) : root.hovered ? theme.hover : "transparent"
+    }
+    contentItem: Item {
+        Symbol {
+            anchors.centerIn: parent
+            name: root.symbol
+            size: root.symbolSize
+            color: root.symbolColor
+        }
+    }
+}

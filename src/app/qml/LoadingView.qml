@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Item {
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 10
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 32
+            implicitHeight: 32
+            running: parent.visible
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Loading your library…"
+            font.pixelSize: theme.subheadline
+            color: theme.secondaryText
+        }
+    }
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+
+// The heading of a group of menu entries.
+MenuItem {
+    enabled: false
+    height: visible ? implicitHeight : 0
+    contentItem: Text {
+        text: parent.text
+        font.pixelSize: theme.caption
+        font.weight: Font.DemiBold
+        color: theme.secondaryText
+        leftPadding: 2
+    }
+}
