@@ -27,8 +27,14 @@ bool hasText(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-const QString plainTextTitleRule = QString(37, QLatin1Char('=')) + QStringLiteral("\n\n");
-const QString plainTextAnnotationRule = QString(37, QLatin1Char('-')) + QStringLiteral("\n\n");
+const auto plainTextTitleRule = QLatin1String("=====================================\n\n"); // 37 '='
+const auto plainTextAnnotationRule = QLatin1String("-------------------------------------\n\n"); // 37 '-'
+
+// Appends each piece in turn; no temporary strings on the way.
+template <typename... Pieces> void append(QString& out, const Pieces&... pieces)
+{
+    (out.append(pieces), ...);
+}
 
 } // namespace
 
@@ -43,36 +49,34 @@ qsizetype estimatedSize(const QList<Annotation>& annotations)
 
 void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations)
 {
-    out += QStringLiteral("# ") + titleOrFallback(book) + QLatin1Char('\n');
-    out += QStringLiteral("**Author:** ") + authorOrFallback(book) + QStringLiteral("\n\n");
-    out += QStringLiteral("**Total Annotations:** ") + QString::number(annotations.size()) + QStringLiteral("\n\n");
-    out += QStringLiteral("---\n\n");
+    append(out, QLatin1String("# "), titleOrFallback(book), QLatin1String("\n**Author:** "), authorOrFallback(book),
+        QLatin1String("\n\n**Total Annotations:** "), QString::number(annotations.size()),
+        QLatin1String("\n\n---\n\n"));
     int position = 0;
     for (const Annotation& annotation : annotations) {
-        out += QStringLiteral("## Annotation ") + QString::number(++position) + QStringLiteral("\n\n");
+        append(out, QLatin1String("## Annotation "), QString::number(++position), QLatin1String("\n\n"));
         if (hasText(annotation.selectedText))
-            out += QStringLiteral("> ") + *annotation.selectedText + QStringLiteral("\n\n");
+            append(out, QLatin1String("> "), *annotation.selectedText, QLatin1String("\n\n"));
         if (hasText(annotation.note))
-            out += QStringLiteral("**Note:** ") + *annotation.note + QStringLiteral("\n\n");
-        out += QStringLiteral("---\n\n");
+            append(out, QLatin1String("**Note:** "), *annotation.note, QLatin1String("\n\n"));
+        out.append(QLatin1String("---\n\n"));
     }
 }
 
 void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations)
 {
-    out += titleOrFallback(book) + QLatin1Char('\n');
-    out += QStringLiteral("Author: ") + authorOrFallback(book) + QLatin1Char('\n');
-    out += QStringLiteral("Total Annotations: ") + QString::number(annotations.size()) + QLatin1Char('\n');
-    out += plainTextTitleRule;
+    append(out, titleOrFallback(book), QLatin1String("\nAuthor: "), authorOrFallback(book),
+        QLatin1String("\nTotal Annotations: "), QString::number(annotations.size()), QLatin1String("\n"),
+        plainTextTitleRule);
     int position = 0;
     for (const Annotation& annotation : annotations) {
-        out += QLatin1Char('[') + QString::number(++position) + QStringLiteral("] ") + typeName(annotation)
-            + QStringLiteral("\n\n");
+        append(out, QLatin1String("["), QString::number(++position), QLatin1String("] "), typeName(annotation),
+            QLatin1String("\n\n"));
         if (hasText(annotation.selectedText))
-            out += QLatin1Char('"') + *annotation.selectedText + QStringLiteral("\"\n\n");
+            append(out, QLatin1String("\""), *annotation.selectedText, QLatin1String("\"\n\n"));
         if (hasText(annotation.note))
-            out += QStringLiteral("Note: ") + *annotation.note + QStringLiteral("\n\n");
-        out += plainTextAnnotationRule;
+            append(out, QLatin1String("Note: "), *annotation.note, QLatin1String("\n\n"));
+        out.append(plainTextAnnotationRule);
     }
 }
 
