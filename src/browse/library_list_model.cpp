@@ -1,0 +1,401 @@
+#include "browse/library_list_model.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace pagelark {
+
+namespace {
+
+// Past this many separate insertions and removals a reset is cheaper for the views than
+// replaying them one by one.
+constexpr int maxIncrementalRuns = 256;
+
+} // namespace
+
+LibraryListModel::LibraryListModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , m_index(std::make_unique<BookListIndex>(m_books, m_text))
+{
+    updateStatus();
+}
+
+LibraryListModel::~LibraryListModel() = default;
+
+int LibraryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant LibraryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const qsizetype position = m_rows[index.row()];
+    const Book& book = m_books[position];
+    switch (role) {
+    case Qt::DisplayRole:
+    case DisplayTitleRole:
+        return displayTitle(book);
+    case IdRole:
+        return book.id.toString(QUuid::WithoutBraces);
+    case AssetIdRole:
+        return book.assetId;
+    case TitleRole:
+        return book.title;
+    case AuthorRole:
+        return book.author;
+    case DisplayAuthorRole:
+        return displayAuthor(book);
+    case GenreRole:
+        return book.genre ? QVariant(*book.genre) : QVariant();
+    case SummaryRole:
+        return rowSummary(book);
+    case AnnotationCountRole:
+        return book.annotationCount();
+    case TotalWordsRole:
+        return m_index->wordTotal(position);
+    case LatestAnnotationDateRole: {
+        const std::optional<double> latest = m_index->latestDate(position);
+        return latest ? QVariant(dateFromAppleSeconds(*latest)) : QVariant();
+    }
+    case IsMissingBookDataRole:
+        return book.isPlaceholder();
+    case IsSelectedRole:
+        return m_selectedBook && m_selectedBook->id == book.id;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LibraryListModel::roleNames() const
+{
+    return {
+        { Qt::DisplayRole, "display" },
+        { IdRole, "bookId" },
+        { AssetIdRole, "assetId" },
+        { TitleRole, "title" },
+        { AuthorRole, "author" },
+        { DisplayTitleRole, "displayTitle" },
+        { DisplayAuthorRole, "displayAuthor" },
+        { GenreRole, "genre" },
+        { SummaryRole, "summary" },
+        { AnnotationCountRole, "annotationCount" },
+        { TotalWordsRole, "totalWords" },
+        { LatestAnnotationDateRole, "latestAnnotationDate" },
+        { IsMissingBookDataRole, "isMissingBookData" },
+        { IsSelectedRole, "isSelected" },
+    };
+}
+
+void LibraryListModel::setBooks(QList<Book> books)
+{
+    QHash<QUuid, qsizetype> positionOfId;
+    positionOfId.reserve(books.size());
+    bool uniqueIds = true;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (positionOfId.contains(books[i].id))
+            uniqueIds = false;
+        else
+            positionOfId.insert(books[i].id, i);
+    }
+
+    qsizetype survivors = 0;
+    for (const qsizetype p : std::as_const(m_rows))
+        survivors += positionOfId.contains(m_books[p].id) ? 1 : 0;
+
+    if (!uniqueIds || survivors == 0) {
+        // A fresh load: every book has a new identity, nothing on screen carries over.
+        beginResetModel();
+        m_books = std::move(books);
+        m_positionOfId = std::move(positionOfId);
+        m_index = std::make_unique<BookListIndex>(m_books, m_text);
+        m_rows = filteredBookPositions(*m_index, m_filter);
+        endResetModel();
+    } else {
+        // The same books again, some changed (a refreshed book written back): keep the rows.
+        for (qsizetype i = m_rows.size() - 1; i >= 0;) {
+            if (positionOfId.contains(m_books[m_rows[i]].id)) {
+                --i;
+                continue;
+            }
+            qsizetype first = i;
+            while (first > 0 && !positionOfId.contains(m_books[m_rows[first - 1]].id))
+                --first;
+            beginRemoveRows({}, int(first), int(i));
+            m_rows.remove(first, i - first + 1);
+            endRemoveRows();
+            i = first - 1;
+        }
+        qsizetype firstChanged = -1;
+        qsizetype lastChanged = -1;
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            const Book& old = m_books[m_rows[row]];
+            const qsizetype position = positionOfId.value(old.id);
+            if (!(old == books[position])) {
+                firstChanged = firstChanged < 0 ? row : firstChanged;
+                lastChanged = row;
+            }
+            m_rows[row] = position;
+        }
+        m_books = std::move(books);
+        m_positionOfId = std::move(positionOfId);
+        m_index = std::make_unique<BookListIndex>(m_books, m_text);
+        if (firstChanged >= 0)
+            emit dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+        applyRows(filteredBookPositions(*m_index, m_filter));
+    }
+
+    const QStringList genres = pagelark::availableGenres(m_books);
+    if (genres != m_genres) {
+        m_genres = genres;
+        emit availableGenresChanged();
+    }
+    updateSelectedRow();
+    updateStatus();
+}
+
+QList<Book> LibraryListModel::filteredBooks() const
+{
+    QList<Book> shown;
+    shown.reserve(m_rows.size());
+    for (const qsizetype p : m_rows)
+        shown.append(m_books[p]);
+    return shown;
+}
+
+const Book& LibraryListModel::bookAt(int row) const
+{
+    Q_ASSERT(row >= 0 && row < m_rows.size());
+    return m_books[m_rows[row]];
+}
+
+int LibraryListModel::rowOfBook(const QString& id) const
+{
+    return rowOfBook(QUuid::fromString(id));
+}
+
+int LibraryListModel::rowOfBook(const QUuid& id) const
+{
+    const auto found = m_positionOfId.constFind(id);
+    if (found == m_positionOfId.constEnd())
+        return -1;
+    return int(m_rows.indexOf(*found));
+}
+
+void LibraryListModel::setLocale(const QLocale& locale)
+{
+    m_text = LocalizedText(locale);
+    m_index = std::make_unique<BookListIndex>(m_books, m_text);
+    recompute();
+}
+
+void LibraryListModel::setSearchText(const QString& text)
+{
+    if (text == m_filter.searchText)
+        return;
+    m_filter.searchText = text;
+    emit searchTextChanged();
+    recompute();
+}
+
+void LibraryListModel::setSelectedGenre(const QString& genre)
+{
+    if (genre == m_filter.selectedGenre)
+        return;
+    m_filter.selectedGenre = genre;
+    emit selectedGenreChanged();
+    recompute();
+}
+
+void LibraryListModel::setSortOption(BookSortOption option)
+{
+    if (option == m_filter.sortOption)
+        return;
+    m_filter.sortOption = option;
+    emit sortOptionChanged();
+    recompute();
+}
+
+void LibraryListModel::setSortOptionIndex(int index)
+{
+    if (index >= 0 && index < int(allBookSortOptions.size()))
+        setSortOption(allBookSortOptions[size_t(index)]);
+}
+
+QStringList LibraryListModel::sortOptionNames() const
+{
+    QStringList names;
+    for (const BookSortOption option : allBookSortOptions)
+        names.append(displayName(option));
+    return names;
+}
+
+QStringList LibraryListModel::sortOptionSymbols() const
+{
+    QStringList symbols;
+    for (const BookSortOption option : allBookSortOptions)
+        symbols.append(symbolName(option));
+    return symbols;
+}
+
+void LibraryListModel::setHideMissingBookData(bool hide)
+{
+    if (hide == m_filter.hideMissingBookData)
+        return;
+    m_filter.hideMissingBookData = hide;
+    emit hideMissingBookDataChanged();
+    recompute();
+}
+
+void LibraryListModel::setViewingBackup(bool backup)
+{
+    if (backup == m_viewingBackup)
+        return;
+    m_viewingBackup = backup;
+    updateStatus();
+}
+
+QString LibraryListModel::selectedBookId() const
+{
+    return m_selectedBook ? m_selectedBook->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+void LibraryListModel::selectRow(int row)
+{
+    const int previous = m_selectedRow;
+    if (row >= 0 && row < m_rows.size())
+        m_selectedBook = bookAt(row);
+    else
+        m_selectedBook.reset();
+    emit selectedBookChanged();
+    updateSelectedRow();
+    if (previous >= 0 && previous != m_selectedRow)
+        emit dataChanged(index(previous), index(previous), { IsSelectedRole });
+    if (m_selectedRow >= 0)
+        emit dataChanged(index(m_selectedRow), index(m_selectedRow), { IsSelectedRole });
+}
+
+void LibraryListModel::selectBookWithId(const QString& id)
+{
+    selectRow(rowOfBook(id));
+}
+
+void LibraryListModel::clearSelection()
+{
+    selectRow(-1);
+}
+
+void LibraryListModel::recompute()
+{
+    applyRows(filteredBookPositions(*m_index, m_filter));
+    updateSelectedRow();
+    updateStatus();
+}
+
+void LibraryListModel::applyRows(const QList<qsizetype>& target)
+{
+    const size_t n = size_t(m_books.size());
+    std::vector<char> wanted(n, 0);
+    std::vector<char> shown(n, 0);
+    for (const qsizetype p : target)
+        wanted[size_t(p)] = 1;
+    for (const qsizetype p : std::as_const(m_rows))
+        shown[size_t(p)] = 1;
+
+    int runs = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        runs += (!wanted[size_t(m_rows[i])] && (i == 0 || wanted[size_t(m_rows[i - 1])])) ? 1 : 0;
+    for (qsizetype i = 0; i < target.size(); ++i)
+        runs += (!shown[size_t(target[i])] && (i == 0 || shown[size_t(target[i - 1])])) ? 1 : 0;
+    if (runs > maxIncrementalRuns) {
+        beginResetModel();
+        m_rows = target;
+        endResetModel();
+        return;
+    }
+
+    for (qsizetype i = m_rows.size() - 1; i >= 0;) {
+        if (wanted[size_t(m_rows[i])]) {
+            --i;
+            continue;
+        }
+        qsizetype first = i;
+        while (first > 0 && !wanted[size_t(m_rows[first - 1])])
+            --first;
+        beginRemoveRows({}, int(first), int(i));
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    QList<qsizetype> order;
+    order.reserve(m_rows.size());
+    for (const qsizetype p : target) {
+        if (shown[size_t(p)])
+            order.append(p);
+    }
+    if (order != m_rows) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> newRow(n, -1);
+        for (qsizetype row = 0; row < order.size(); ++row)
+            newRow[size_t(order[row])] = int(row);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& old : from)
+            to.append(index(newRow[size_t(m_rows[old.row()])], old.column()));
+        m_rows = order;
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // m_rows is now the part of `target` that was already shown; fill in the rest in place.
+    for (qsizetype i = 0; i < target.size();) {
+        if (shown[size_t(target[i])]) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < target.size() && !shown[size_t(target[end])])
+            ++end;
+        beginInsertRows({}, int(i), int(end - 1));
+        m_rows.insert(i, end - i, 0);
+        std::copy(target.begin() + i, target.begin() + end, m_rows.begin() + i);
+        endInsertRows();
+        i = end;
+    }
+}
+
+void LibraryListModel::updateSelectedRow()
+{
+    const int row = m_selectedBook ? rowOfBook(m_selectedBook->id) : -1;
+    if (row != m_selectedRow) {
+        m_selectedRow = row;
+        emit selectedRowChanged();
+    }
+}
+
+void LibraryListModel::updateStatus()
+{
+    int annotations = 0;
+    for (const qsizetype p : std::as_const(m_rows))
+        annotations += m_books[p].annotationCount();
+    const int placeholders
+        = int(std::count_if(m_books.begin(), m_books.end(), [](const Book& b) { return b.isPlaceholder(); }));
+    const LibraryStatusLine status = libraryStatusLine(
+        int(m_rows.size()), annotations, placeholders, m_filter.hideMissingBookData, m_viewingBackup);
+    if (!(status == m_status)) {
+        m_status = status;
+        emit statusChanged();
+    }
+    const EmptyState empty = libraryEmptyState(m_filter.searchText);
+    if (!(empty == m_emptyState)) {
+        m_emptyState = empty;
+        emit emptyStateChanged();
+    }
+}
+
+} // namespace pagelark
