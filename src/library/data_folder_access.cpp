@@ -1,0 +1,91 @@
+#include "library/data_folder_access.h"
+
+#include "platform/standard_output.h"
+#include "platform/user_defaults.h"
+
+#include <QFileInfo>
+
+namespace pagelark {
+
+namespace {
+
+// The stand-in for resolving a bookmark: the data is a path that must still name a folder.
+std::optional<QString> folderFromBookmark(const QByteArray& data, QString* error)
+{
+    const QString path = QString::fromUtf8(data);
+    if (path.isEmpty()) {
+        *error = QStringLiteral("The bookmark data is empty.");
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        *error = QStringLiteral("The folder \"%1\" does not exist.").arg(path);
+        return std::nullopt;
+    }
+    return info.absoluteFilePath();
+}
+
+} // namespace
+
+DataFolderAccess::DataFolderAccess(UserDefaults& defaults, QString homeFolder)
+    : m_defaults(defaults)
+    , m_homeFolder(std::move(homeFolder))
+{ }
+
+std::optional<QString> DataFolderAccess::resolveDataFolder()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_folderForThisRun)
+        return m_folderForThisRun;
+    if (m_cachedFolder)
+        return m_cachedFolder;
+
+    const std::optional<QByteArray> data = m_defaults.dataValue(bookmarkKey);
+    if (!data)
+        return std::nullopt;
+    QString error;
+    std::optional<QString> folder = folderFromBookmark(*data, &error);
+    if (!folder) {
+        printLine(QStringLiteral("Failed to resolve bookmark: ") + error);
+        return std::nullopt;
+    }
+    m_cachedFolder = folder;
+    return folder;
+}
+
+void DataFolderAccess::saveDataFolderBookmark(const QString& folder)
+{
+    releaseDataFolderAccess();
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir()) {
+        printLine(QStringLiteral("Failed to save bookmark: The folder \"%1\" does not exist.").arg(folder));
+        return;
+    }
+    m_defaults.setData(bookmarkKey, info.absoluteFilePath().toUtf8());
+}
+
+void DataFolderAccess::releaseDataFolderAccess()
+{
+    QMutexLocker lock(&m_mutex);
+    m_cachedFolder.reset();
+}
+
+bool DataFolderAccess::hasGrant() const
+{
+    return m_defaults.dataValue(bookmarkKey).has_value();
+}
+
+QString DataFolderAccess::defaultDocumentsFolder() const
+{
+    return QDir(m_homeFolder).filePath(QStringLiteral("Library/Containers/com.apple.iBooksX/Data/Documents"));
+}
+
+void DataFolderAccess::setFolderForThisRun(std::optional<QString> folder)
+{
+    QMutexLocker lock(&m_mutex);
+    if (folder)
+        folder = QFileInfo(*folder).absoluteFilePath();
+    m_folderForThisRun = std::move(folder);
+}
+
+} // namespace pagelark

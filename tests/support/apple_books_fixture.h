@@ -1,0 +1,19 @@
+#pragma once
+
+#include "apple_books_fixture_writer.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace pagelark::test {
+
+using fixture::AppleBooksFixture;
+using fixture::executeSql;
+using fixture::FixtureAnnotation;
+using fixture::FixtureBook;
+
+// Every file below `folder` with its bytes, to prove a load left them untouched.
+QMap<QString, QByteArray> snapshotFiles(const QString& folder);
+
+} // namespace pagelark::test
