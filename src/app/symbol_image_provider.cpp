@@ -53,6 +53,17 @@ QString symbolFile(const QString& symbolName)
         { QStringLiteral("folder"), QStringLiteral("folder-open") },
         { QStringLiteral("chevron.down"), QStringLiteral("caret-down") },
         { QStringLiteral("chevron.up.chevron.down"), QStringLiteral("caret-up-down") },
+        { QStringLiteral("paintbrush"), QStringLiteral("paint-brush") },
+        { QStringLiteral("paintbrush.pointed"), QStringLiteral("paint-brush-broad") },
+        { QStringLiteral("externaldrive"), QStringLiteral("hard-drives") },
+        { QStringLiteral("circle.lefthalf.filled"), QStringLiteral("circle-half-fill") },
+        { QStringLiteral("sun.max.fill"), QStringLiteral("sun-fill") },
+        { QStringLiteral("moon.fill"), QStringLiteral("moon-fill") },
+        { QStringLiteral("book"), QStringLiteral("book") },
+        { QStringLiteral("arrow.down.doc"), QStringLiteral("file-arrow-down") },
+        { QStringLiteral("trash"), QStringLiteral("trash") },
+        { QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("arrows-clockwise-fill") },
+        { QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code") },
     };
     const auto it = files.constFind(symbolName);
     return it == files.constEnd() ? QString()

@@ -1,0 +1,81 @@
+#include "app/file_manager.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace pagelark {
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.FileManager1");
+}
+
+FileManager::FileManager(QObject* parent)
+    : QObject(parent)
+{ }
+
+QString FileManager::name()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Finder");
+#else
+    return QStringLiteral("the file manager");
+#endif
+}
+
+QString FileManager::showItemLabel()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Reveal in Finder");
+#else
+    return QStringLiteral("Show in File Manager");
+#endif
+}
+
+QString FileManager::fallbackFolder(const QString& path)
+{
+    QFileInfo info(path);
+    QDir dir = info.isDir() ? QDir(info.absoluteFilePath()) : info.absoluteDir();
+    while (!dir.exists() && !dir.isRoot()) {
+        if (!dir.cdUp())
+            break;
+    }
+    return dir.absolutePath();
+}
+
+void FileManager::openFolder(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fallbackFolder(path)));
+}
+
+void FileManager::showItem(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool available = bus.isConnected() && bus.interface()
+        && (bus.interface()->isServiceRegistered(service).value()
+            || bus.interface()->activatableServiceNames().value().contains(service));
+    if (!available || !QFileInfo::exists(absolute)) {
+        openFolder(absolute);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
+    call << QStringList { QUrl::fromLocalFile(absolute).toString() } << QString();
+    // Asynchronous: a file manager that is slow to start must not freeze the window.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [absolute](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            openFolder(absolute);
+        w->deleteLater();
+    });
+}
+
+} // namespace pagelark

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace pagelark {
+
+// Shows files in the desktop's file manager, and names that action the way the platform does.
+class FileManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString showItemLabel READ showItemLabel CONSTANT)
+
+public:
+    explicit FileManager(QObject* parent = nullptr);
+
+    // "Finder" on macOS, "the file manager" elsewhere.
+    static QString name();
+    // "Reveal in Finder" / "Show in File Manager".
+    static QString showItemLabel();
+
+    // Asks the file manager to show `path` selected (org.freedesktop.FileManager1 over D-Bus);
+    // without that service, opens the nearest existing folder that holds it.
+    Q_INVOKABLE void showItem(const QString& path);
+
+    // The folder opened when no file manager takes the request: the file's own folder, or the
+    // closest ancestor that exists when the file or its folder is not there yet.
+    static QString fallbackFolder(const QString& path);
+
+private:
+    static void openFolder(const QString& path);
+};
+
+} // namespace pagelark

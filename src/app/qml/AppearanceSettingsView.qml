@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The "Appearance" tab: every control reads and writes the shared settings manager.
+ScrollView {
+    id: root
+    property var settings: null
+
+    contentWidth: availableWidth
+    clip: true
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 18
+
+        Item { implicitHeight: 2 }
+
+        FormSection {
+            title: "Appearance"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            FormRow {
+                divider: false
+                Text {
+                    Layout.fillWidth: true
+                    text: "Color Scheme"
+                    font.pixelSize: theme.body
+                    color: theme.text
+                }
+                SymbolPicker {
+                    objectName: "colorSchemePicker"
+                    options: [
+                        { text: "System", symbol: "circle.lefthalf.filled" },
+                        { text: "Light", symbol: "sun.max.fill" },
+                        { text: "Dark", symbol: "moon.fill" }
+                    ]
+                    currentIndex: root.settings ? root.settings.appearance : 0
+                    onActivated: index => root.settings.appearanceRaw = options[index].text
+                }
+            }
+        }
+
+        FormSection {
+            title: "Book Display"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            SliderRow {
+                objectName: "titleFontSize"
+                divider: false
+                label: "Title Font Size"
+                from: 12; to: 24
+                value: root.settings ? root.settings.bookTitleFontSize : 17
+                onMoved: value => root.settings.bookTitleFontSize = value
+            }
+            SliderRow {
+                objectName: "authorFontSize"
+                label: "Author Font Size"
+                from: 10; to: 20
+                value: root.settings ? root.settings.bookAuthorFontSize : 15
+                onMoved: value => root.settings.bookAuthorFontSize = value
+            }
+            SliderRow {
+                objectName: "statsFontSize"
+                label: "Statistics Font Size"
+                from: 8; to: 16
+                value: root.settings ? root.settings.bookStatsFontSize : 11
+                onMoved: value => root.settings.bookStatsFontSize = value
+            }
+        }
+
+        FormSection {
+            title: "Annotation Display"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            SliderRow {
+                objectName: "highlightFontSize"
+                divider: false
+                label: "Highlight Font Size"
+                from: 10; to: 20
+                value: root.settings ? root.settings.annotationTextFontSize : 13
+                onMoved: value => root.settings.annotationTextFontSize = value
+            }
+            SliderRow {
+                objectName: "noteFontSize"
+                label: "Note Font Size"
+                from: 10; to: 20
+                value: root.settings ? root.settings.annotationNoteFontSize : 13
+                onMoved: value => root.settings.annotationNoteFontSize = value
+            }
+            FormRow {
+                Text {
+                    Layout.fillWidth: true
+                    text: "Date Format"
+                    font.pixelSize: theme.body
+                    color: theme.text
+                }
+                SymbolPicker {
+                    objectName: "dateFormatPicker"
+                    options: (root.settings ? root.settings.dateFormatOptionNames : []).map(name => ({ text: name, symbol: "" }))
+                    currentIndex: root.settings ? root.settings.dateFormat : 3
+                    onActivated: index => root.settings.dateFormatRaw = options[index].text
+                }
+            }
+            SwitchRow {
+                objectName: "useHighlightColors"
+                title: "Use Apple Books Highlight Colors"
+                explanation: "Use the original highlight color from Apple Books when available"
+                help: "Switch between type-based colors and the original Apple Books highlight color"
+                checked: root.settings ? root.settings.useHighlightStyleColors : true
+                onToggled: checked => root.settings.useHighlightStyleColors = checked
+            }
+            SwitchRow {
+                objectName: "showStyleCodes"
+                title: "Show Style Codes"
+                explanation: "Display the raw Apple Books style index on each annotation card"
+                help: "Toggle visibility of the style code overlay on annotations"
+                checked: root.settings ? root.settings.showStyleCodes : false
+                onToggled: checked => root.settings.showStyleCodes = checked
+            }
+        }
+
+        FormSection {
+            title: "Preview"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            FormRow {
+                divider: false
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: previewRow.implicitHeight + 14
+                    radius: 6
+                    color: theme.withOpacity(theme.controlBackground, 0.5)
+                    border.width: 1
+                    border.color: theme.hairline
+                    RowLayout {
+                        id: previewRow
+                        anchors.fill: parent
+                        anchors.margins: 7
+                        spacing: 6
+                        Text {
+                            text: "Date Preview:"
+                            font.pixelSize: theme.caption
+                            color: theme.secondaryText
+                        }
+                        Text {
+                            objectName: "datePreview"
+                            Layout.fillWidth: true
+                            // Re-read whenever the format changes.
+                            text: root.settings ? (root.settings.dateFormatRaw, root.settings.formatDate(new Date())) : ""
+                            font.pixelSize: theme.caption2
+                            font.weight: Font.Bold
+                            color: theme.text
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+        }
+
+        FormSection {
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            FormRow {
+                divider: false
+                Button {
+                    objectName: "resetToDefaultsButton"
+                    text: "Reset to Defaults"
+                    onClicked: root.settings.resetToDefaults()
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Item { implicitHeight: 8 }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The preferences window: "Appearance" and "Database" tabs over the shared stores.
+ApplicationWindow {
+    id: window
+    objectName: "settingsWindow"
+    property var settings: null
+    property var database: null
+    property var copiedStore: null
+    property var backupStore: null
+    property var metadataCache: null
+    property alias currentTab: tabs.currentIndex
+
+    title: "Settings"
+    width: 600
+    height: 680
+    minimumWidth: 580
+    minimumHeight: 620
+    color: theme.window
+
+    header: Rectangle {
+        implicitHeight: 64
+        color: theme.toolbar
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 1
+            color: theme.separator
+        }
+        Row {
+            id: tabs
+            property int currentIndex: 0
+            anchors.centerIn: parent
+            spacing: 4
+            Repeater {
+                model: [
+                    { name: "appearanceTab", text: "Appearance", symbol: "paintbrush" },
+                    { name: "databaseTab", text: "Database", symbol: "externaldrive" }
+                ]
+                delegate: AbstractButton {
+                    required property var modelData
+                    required property int index
+                    readonly property bool current: tabs.currentIndex === index
+                    objectName: modelData.name
+                    width: 86
+                    height: 52
+                    hoverEnabled: true
+                    focusPolicy: Qt.NoFocus
+                    onClicked: tabs.currentIndex = index
+                    background: Rectangle {
+                        radius: 6
+                        color: parent.current ? theme.withOpacity(theme.text, 0.09) : parent.hovered ? theme.hover : "transparent"
+                    }
+                    contentItem: Column {
+                        spacing: 3
+                        topPadding: 6
+                        Symbol {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: modelData.symbol
+                            size: 20
+                            color: parent.parent.current ? theme.accent : theme.secondaryText
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: modelData.text
+                            font.pixelSize: theme.caption
+                            color: parent.parent.current ? theme.accent : theme.text
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        anchors.topMargin: 12
+        currentIndex: tabs.currentIndex
+        AppearanceSettingsView {
+            objectName: "appearanceSettings"
+            settings: window.settings
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A switch with its title, an explanatory line under the title, and hover help.
+FormRow {
+    id: root
+    property string title
+    property string explanation
+    property string help
+    property bool checked
+    property alias control: toggle
+    signal toggled(bool checked)
+
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered && root.help.length > 0
+    ToolTip.text: root.help
+    ToolTip.delay: 600
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        Text {
+            Layout.fillWidth: true
+            text: root.title
+            font.pixelSize: theme.body
+            color: theme.text
+            wrapMode: Text.Wrap
+        }
+        Text {
+            Layout.fillWidth: true
+            visible: root.explanation.length > 0
+            text: root.explanation
+            font.pixelSize: theme.caption
+            color: theme.secondaryText
+            wrapMode: Text.Wrap
+        }
+    }
+    Switch {
+        id: toggle
+        objectName: root.objectName.length > 0 ? root.objectName + "Switch" : ""
+        checked: root.checked
+        onToggled: root.toggled(checked)
+    }
+}

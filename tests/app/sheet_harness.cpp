@@ -1,0 +1,185 @@
+#include "sheet_harness.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace pagelark::test {
+
+namespace {
+
+bool usable(QObject* object, bool visibleOnly)
+{
+    if (!visibleOnly)
+        return true;
+    auto* item = qobject_cast<QQuickItem*>(object);
+    return !item || item->isVisible();
+}
+
+QObject* search(QObject* node, const QString& name, bool visibleOnly, QSet<QObject*>& seen)
+{
+    if (!node || seen.contains(node))
+        return nullptr;
+    seen.insert(node);
+    if (node->objectName() == name && usable(node, visibleOnly))
+        return node;
+    QList<QObject*> next = node->children();
+    if (auto* item = qobject_cast<QQuickItem*>(node)) {
+        for (QQuickItem* child : item->childItems())
+            next << child;
+    }
+    if (auto* window = qobject_cast<QQuickWindow*>(node))
+        next << window->contentItem();
+    // Popups put their content in the window's overlay.
+    const QVariant contentItem = node->property("contentItem");
+    if (auto* content = contentItem.value<QQuickItem*>())
+        next << content;
+    const QVariant popupItem = node->property("popup");
+    if (auto* popup = popupItem.value<QObject*>())
+        next << popup;
+    for (QObject* child : next) {
+        if (QObject* found = search(child, name, visibleOnly, seen))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* searchText(QQuickItem* node, const QString& text)
+{
+    if (!node || !node->isVisible())
+        return nullptr;
+    if (node->property("text").toString() == text)
+        return node;
+    for (QQuickItem* child : node->childItems()) {
+        if (QQuickItem* found = searchText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// Scrolls every enclosing flickable so that the item is inside its viewport.
+void scrollIntoView(QQuickItem* item)
+{
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const double viewTop = p->property("contentY").toDouble();
+        const double viewHeight = p->height();
+        if (inContent.top() < viewTop)
+            p->setProperty("contentY", inContent.top() - 8);
+        else if (inContent.bottom() > viewTop + viewHeight)
+            p->setProperty("contentY", inContent.bottom() - viewHeight + 8);
+    }
+    QTest::qWait(20);
+}
+
+QPoint scenePoint(QQuickItem* item, QPointF offset)
+{
+    scrollIntoView(item);
+    return item->mapToScene(offset).toPoint();
+}
+
+} // namespace
+
+QObject* findObject(QObject* root, const QString& name, bool visibleOnly)
+{
+    QSet<QObject*> seen;
+    return search(root, name, visibleOnly, seen);
+}
+
+QQuickItem* findItem(QObject* root, const QString& name, bool visibleOnly)
+{
+    return qobject_cast<QQuickItem*>(findObject(root, name, visibleOnly));
+}
+
+QQuickItem* findItemWithText(QObject* root, const QString& text)
+{
+    QQuickItem* start = qobject_cast<QQuickItem*>(root);
+    if (auto* window = qobject_cast<QQuickWindow*>(root))
+        start = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    return searchText(start, text);
+}
+
+void clickAt(QQuickItem* item, QPointF offset)
+{
+    ASSERT_NE(item, nullptr);
+    QQuickWindow* window = item->window();
+    ASSERT_NE(window, nullptr);
+    const QPoint point = scenePoint(item, offset);
+    QTest::mouseMove(window, point);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::qWait(30);
+}
+
+void click(QQuickItem* item)
+{
+    ASSERT_NE(item, nullptr);
+    clickAt(item, QPointF(item->width() / 2, item->height() / 2));
+}
+
+void hover(QQuickItem* item)
+{
+    ASSERT_NE(item, nullptr);
+    QTest::mouseMove(item->window(), scenePoint(item, QPointF(item->width() / 2, item->height() / 2)));
+    QTest::qWait(30);
+}
+
+void drag(QQuickItem* item, QPointF from, double dx)
+{
+    ASSERT_NE(item, nullptr);
+    QQuickWindow* window = item->window();
+    const QPoint start = scenePoint(item, from);
+    // Past the window's edge the events would be dropped: stop just inside it.
+    dx = std::clamp(double(start.x()) + dx, 1.0, double(window->width() - 2)) - start.x();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, start + QPoint(int(dx * i / steps), 0), 5);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(int(dx), 0));
+    QTest::qWait(30);
+}
+
+void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window, Qt::Key(key), modifiers);
+    QTest::qWait(30);
+}
+
+QQuickWindow* windowOf(QObject* object)
+{
+    if (auto* window = qobject_cast<QQuickWindow*>(object))
+        return window;
+    if (auto* item = qobject_cast<QQuickItem*>(object))
+        return item->window();
+    return nullptr;
+}
+
+QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const QVariantMap& properties)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/") + qmlFile));
+    if (!component.isReady()) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(properties);
+    if (!object) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    if (QQuickWindow* window = windowOf(object)) {
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    return object;
+}
+
+} // namespace pagelark::test

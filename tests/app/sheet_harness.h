@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointF>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QVariantMap>
+
+namespace pagelark::test {
+
+// Finds an object by objectName anywhere below `root`: QObject children, visual children,
+// popups and delegates alike. Only visible items count when `visibleOnly` is set.
+QObject* findObject(QObject* root, const QString& name, bool visibleOnly = false);
+QQuickItem* findItem(QObject* root, const QString& name, bool visibleOnly = false);
+// Every visible item below `root` whose `text` property equals `text`.
+QQuickItem* findItemWithText(QObject* root, const QString& text);
+
+// Real input at the item's centre (or at `offset` from its top-left corner).
+void click(QQuickItem* item);
+void clickAt(QQuickItem* item, QPointF offset);
+void hover(QQuickItem* item);
+// Presses at `from` and drags horizontally by `dx` pixels in steps, then releases.
+void drag(QQuickItem* item, QPointF from, double dx);
+void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Creates the root object of `qmlFile` (a file of the Pagelark module) with the given initial
+// properties, shows its window and waits until it is exposed.
+QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const QVariantMap& properties);
+QQuickWindow* windowOf(QObject* object);
+
+} // namespace pagelark::test
