@@ -1,0 +1,173 @@
+#include "metadata/bulk_metadata_lookup.h"
+
+#include "metadata/metadata_cache_store.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_profile.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace pagelark;
+using test::HttpRequest;
+using test::HttpResponse;
+using test::LoopbackHttpServer;
+
+namespace {
+
+const QByteArray googleVolume = R"({"items": [{"volumeInfo": {"publisher": "Online House", "pageCount": 300}}]})";
+
+class BulkLookupTest : public testing::Test {
+protected:
+    // Every Google Books search answers after `delayMs`; titles starting with "Unknown" find nothing.
+    void serveSlowly(int delayMs)
+    {
+        server.setHandler([delayMs](const HttpRequest& request) {
+            HttpResponse response
+                = request.queryValue(QStringLiteral("q")).startsWith(QStringLiteral("intitle:\"Unknown"))
+                ? HttpResponse::notFound()
+                : HttpResponse::json(googleVolume);
+            response.delayMs = delayMs;
+            return response;
+        });
+    }
+
+    static QList<Book> books(int count, const QString& prefix = QStringLiteral("Book"))
+    {
+        QList<Book> list;
+        for (int i = 0; i < count; ++i) {
+            Book b;
+            b.assetId = QStringLiteral("%1-%2").arg(prefix).arg(i);
+            b.title = QStringLiteral("%1 %2").arg(prefix).arg(i);
+            list.append(b);
+        }
+        return list;
+    }
+
+    bool waitUntilFinished(int timeoutMs = 20000)
+    {
+        return test::waitFor([this] { return !lookup.isRunning(); }, timeoutMs);
+    }
+
+    QTemporaryDir dir;
+    LoopbackHttpServer server;
+    MetadataCacheStore cache { dir.filePath(QStringLiteral("MetadataCache.json")) };
+    BulkMetadataLookup lookup { cache, BookMetadataService({ server.url(), server.url() }) };
+};
+
+} // namespace
+
+TEST_F(BulkLookupTest, emptyListOrARunningLookupIgnoresStart)
+{
+    QSignalSpy running(&lookup, &BulkMetadataLookup::isRunningChanged);
+    lookup.start({});
+    EXPECT_FALSE(lookup.isRunning());
+    EXPECT_EQ(running.count(), 0);
+    EXPECT_TRUE(lookup.lastRunSummary().isEmpty());
+
+    serveSlowly(20);
+    lookup.start(books(3));
+    EXPECT_TRUE(lookup.isRunning());
+    EXPECT_EQ(lookup.total(), 3);
+    lookup.start(books(10, QStringLiteral("Other")));
+    EXPECT_EQ(lookup.total(), 3);
+    ASSERT_TRUE(waitUntilFinished());
+    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 3 of 3 books"));
+
+    lookup.start({});
+    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 3 of 3 books"));
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
+TEST_F(BulkLookupTest, keepsAtMostFourResolutionsInFlight)
+{
+    serveSlowly(50);
+    lookup.start(books(3, QStringLiteral("Small")));
+    ASSERT_TRUE(waitUntilFinished());
+    EXPECT_EQ(server.maximumInFlight(), 3);
+
+    server.resetMaximumInFlight();
+    server.clearRequests();
+    QList<Book> library = books(7);
+    library += books(3, QStringLiteral("Unknown"));
+    QList<int> progress;
+    bool changedOnMainThread = true;
+    QObject::connect(&lookup, &BulkMetadataLookup::completedChanged, [&] {
+        progress.append(lookup.completed());
+        changedOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    lookup.start(library);
+    ASSERT_TRUE(waitUntilFinished());
+    EXPECT_EQ(server.maximumInFlight(), BulkMetadataLookup::maxConcurrent);
+    EXPECT_TRUE(changedOnMainThread);
+    EXPECT_EQ(progress, (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    EXPECT_EQ(lookup.completed(), 10);
+    EXPECT_EQ(lookup.total(), 10);
+    // Unknown books ask Google Books and then Open Library.
+    EXPECT_EQ(server.requests().size(), 7 + 3 * 2);
+    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 7 of 10 books"));
+}
+
+TEST_F(BulkLookupTest, cachedBooksFinishAtOnceAndASecondRunStartsAfresh)
+{
+    serveSlowly(0);
+    QList<Book> library = books(5);
+    library += books(2, QStringLiteral("Unknown"));
+    lookup.start(library);
+    ASSERT_TRUE(waitUntilFinished());
+    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 5 of 7 books"));
+    const qsizetype requestsAfterFirstRun = server.requests().size();
+
+    QSignalSpy summary(&lookup, &BulkMetadataLookup::lastRunSummaryChanged);
+    QSignalSpy completed(&lookup, &BulkMetadataLookup::completedChanged);
+    lookup.start(library);
+    EXPECT_TRUE(lookup.lastRunSummary().isEmpty());
+    EXPECT_EQ(lookup.completed(), 0);
+    ASSERT_TRUE(waitUntilFinished());
+    // Cached records without content still count as done, not as found.
+    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 5 of 7 books"));
+    EXPECT_EQ(server.requests().size(), requestsAfterFirstRun);
+    EXPECT_EQ(summary.count(), 2);
+    EXPECT_EQ(completed.count(), 8);
+}
+
+TEST_F(BulkLookupTest, cancellingLetsTheResolutionsInFlightFinishAndCount)
+{
+    serveSlowly(150);
+    const QList<Book> library = books(30);
+    QObject::connect(&lookup, &BulkMetadataLookup::completedChanged, [this] {
+        if (lookup.completed() == 7)
+            lookup.cancel();
+    });
+    lookup.start(library);
+    ASSERT_TRUE(waitUntilFinished());
+    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Cancelled after 11 of 30 books"));
+    EXPECT_EQ(lookup.completed(), 11);
+    EXPECT_LE(server.requests().size(), 11); // the last ones may be cancelled before they are sent
+    cache.waitUntilIdle();
+    // Books finished before the cancel are cached; the ones never started are not.
+    EXPECT_GE(cache.count(), 7);
+    for (qsizetype i = 11; i < library.size(); ++i)
+        EXPECT_FALSE(cache.cachedMetadata(library[i].assetId)) << i;
+}
+
+TEST(BulkLookupLifetime, destroyingARunningLookupWaitsForItsResolutions)
+{
+    QTemporaryDir dir;
+    LoopbackHttpServer server;
+    server.setHandler([](const HttpRequest&) { return HttpResponse::stalled(); });
+    MetadataCacheStore cache(dir.filePath(QStringLiteral("MetadataCache.json")));
+    {
+        BulkMetadataLookup lookup(cache, BookMetadataService({ server.url(), server.url() }));
+        Book b;
+        b.assetId = QStringLiteral("A");
+        b.title = QStringLiteral("T");
+        lookup.start({ b, b, b, b, b });
+        ASSERT_TRUE(test::waitFor([&] { return server.requests().size() == 4; }));
+    }
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.count(), 0);
+}
