@@ -1,33 +1,17 @@
 #include "browse/library_list_model.h"
 
-#include <QSet>
-
 #include <algorithm>
-#include <vector>
 
 namespace pagelark {
 
-namespace {
-
-// Past this many separate insertions and removals a reset is cheaper for the views than
-// replaying them one by one.
-constexpr int maxIncrementalRuns = 256;
-
-} // namespace
-
 LibraryListModel::LibraryListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : PositionListModel(parent)
     , m_index(std::make_unique<BookListIndex>(m_books, m_text))
 {
     updateStatus();
 }
 
 LibraryListModel::~LibraryListModel() = default;
-
-int LibraryListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
 
 QVariant LibraryListModel::data(const QModelIndex& index, int role) const
 {
@@ -145,7 +129,7 @@ void LibraryListModel::setBooks(QList<Book> books)
         m_index = std::make_unique<BookListIndex>(m_books, m_text);
         if (firstChanged >= 0)
             emit dataChanged(index(int(firstChanged)), index(int(lastChanged)));
-        applyRows(filteredBookPositions(*m_index, m_filter));
+        applyRows(filteredBookPositions(*m_index, m_filter), m_books.size());
     }
 
     const QStringList genres = pagelark::availableGenres(m_books);
@@ -290,83 +274,9 @@ void LibraryListModel::clearSelection()
 
 void LibraryListModel::recompute()
 {
-    applyRows(filteredBookPositions(*m_index, m_filter));
+    applyRows(filteredBookPositions(*m_index, m_filter), m_books.size());
     updateSelectedRow();
     updateStatus();
-}
-
-void LibraryListModel::applyRows(const QList<qsizetype>& target)
-{
-    const size_t n = size_t(m_books.size());
-    std::vector<char> wanted(n, 0);
-    std::vector<char> shown(n, 0);
-    for (const qsizetype p : target)
-        wanted[size_t(p)] = 1;
-    for (const qsizetype p : std::as_const(m_rows))
-        shown[size_t(p)] = 1;
-
-    int runs = 0;
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        runs += (!wanted[size_t(m_rows[i])] && (i == 0 || wanted[size_t(m_rows[i - 1])])) ? 1 : 0;
-    for (qsizetype i = 0; i < target.size(); ++i)
-        runs += (!shown[size_t(target[i])] && (i == 0 || shown[size_t(target[i - 1])])) ? 1 : 0;
-    if (runs > maxIncrementalRuns) {
-        beginResetModel();
-        m_rows = target;
-        endResetModel();
-        return;
-    }
-
-    for (qsizetype i = m_rows.size() - 1; i >= 0;) {
-        if (wanted[size_t(m_rows[i])]) {
-            --i;
-            continue;
-        }
-        qsizetype first = i;
-        while (first > 0 && !wanted[size_t(m_rows[first - 1])])
-            --first;
-        beginRemoveRows({}, int(first), int(i));
-        m_rows.remove(first, i - first + 1);
-        endRemoveRows();
-        i = first - 1;
-    }
-
-    QList<qsizetype> order;
-    order.reserve(m_rows.size());
-    for (const qsizetype p : target) {
-        if (shown[size_t(p)])
-            order.append(p);
-    }
-    if (order != m_rows) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> newRow(n, -1);
-        for (qsizetype row = 0; row < order.size(); ++row)
-            newRow[size_t(order[row])] = int(row);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& old : from)
-            to.append(index(newRow[size_t(m_rows[old.row()])], old.column()));
-        m_rows = order;
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-
-    // m_rows is now the part of `target` that was already shown; fill in the rest in place.
-    for (qsizetype i = 0; i < target.size();) {
-        if (shown[size_t(target[i])]) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < target.size() && !shown[size_t(target[end])])
-            ++end;
-        beginInsertRows({}, int(i), int(end - 1));
-        m_rows.insert(i, end - i, 0);
-        std::copy(target.begin() + i, target.begin() + end, m_rows.begin() + i);
-        endInsertRows();
-        i = end;
-    }
 }
 
 void LibraryListModel::updateSelectedRow()

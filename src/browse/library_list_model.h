@@ -2,6 +2,7 @@
 
 #include "browse/library_list.h"
 #include "browse/localized_text.h"
+#include "browse/position_list_model.h"
 #include "library/book.h"
 
 #include <QAbstractListModel>
@@ -16,7 +17,7 @@ namespace pagelark {
 // The sidebar: the library's books filtered, searched and ordered, with everything a row, the
 // controls, the status line and the empty state show. Filter changes update the rows in place
 // (removals, a reorder, insertions) rather than resetting the list.
-class LibraryListModel : public QAbstractListModel {
+class LibraryListModel : public PositionListModel {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString selectedGenre READ selectedGenre WRITE setSelectedGenre NOTIFY selectedGenreChanged)
@@ -69,7 +70,6 @@ public:
     explicit LibraryListModel(QObject* parent = nullptr);
     ~LibraryListModel() override;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -142,7 +142,6 @@ signals:
 
 private:
     void recompute();
-    void applyRows(const QList<qsizetype>& target);
     void updateSelectedRow();
     void updateStatus();
 
@@ -152,7 +151,6 @@ private:
     std::unique_ptr<BookListIndex> m_index;
     BookFilter m_filter;
     bool m_viewingBackup = false;
-    QList<qsizetype> m_rows; // positions in m_books, in display order
     QStringList m_genres { allGenresEntry };
     LibraryStatusLine m_status;
     EmptyState m_emptyState;

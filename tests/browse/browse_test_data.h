@@ -56,6 +56,14 @@ inline Book bookWith(const QString& title, int count, std::optional<double> late
     return makeBook(title, QStringLiteral("Author"), std::nullopt, annotations);
 }
 
+inline QStringList textsOf(const QList<Annotation>& annotations)
+{
+    QStringList texts;
+    for (const Annotation& a : annotations)
+        texts.append(a.selectedText && !a.selectedText->isEmpty() ? *a.selectedText : a.note.value_or(QString()));
+    return texts;
+}
+
 inline QStringList titlesOf(const QList<Book>& books)
 {
     QStringList titles;

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "browse/empty_state.h"
+#include "browse/localized_text.h"
+#include "library/annotation.h"
+#include "library/named_color.h"
+
+#include <QCalendar>
+#include <QCollatorSortKey>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace pagelark {
+
+enum class AnnotationSortOption { dateNewest, dateOldest, textAZ, textZA };
+
+inline constexpr std::array<AnnotationSortOption, 4> allAnnotationSortOptions = {
+    AnnotationSortOption::dateNewest,
+    AnnotationSortOption::dateOldest,
+    AnnotationSortOption::textAZ,
+    AnnotationSortOption::textZA,
+};
+
+QString displayName(AnnotationSortOption option); // also the raw value
+QString symbolName(AnnotationSortOption option);
+QString caseName(AnnotationSortOption option);
+std::optional<AnnotationSortOption> annotationSortOptionFromName(const QString& name);
+
+inline const QString allTypesEntry = QStringLiteral("All Types");
+inline const QString allTimeEntry = QStringLiteral("All Time");
+// The date filter's entries, in menu order.
+QStringList dateRangeOptions();
+
+// "Now" and the user's time zone and calendar, passed in so date ranges are reproducible.
+struct DateContext {
+    QDateTime now;
+    QTimeZone timeZone;
+    QCalendar calendar;
+
+    static DateContext current();
+};
+
+// The earliest creation time (seconds since 2001-01-01 UTC) a date range keeps, by calendar
+// arithmetic in the user's zone: "Last 3 Months" on May 31 starts on Feb 28 (or 29) at the
+// same wall-clock time. None for "All Time", unknown ranges and dates the calendar cannot form.
+std::optional<double> dateRangeCutoff(const QString& range, const DateContext& context);
+
+struct AnnotationFilter {
+    QString selectedType = allTypesEntry;
+    QString dateRange = allTimeEntry;
+    QString searchText;
+    bool hideCopiedHighlights = false;
+
+    bool operator==(const AnnotationFilter&) const = default;
+};
+
+// The sort order does not count as a filter.
+bool filtersActive(const AnnotationFilter& filter);
+
+// The text the text orders compare: the passage when there is one, else the note.
+QString textKey(const Annotation& annotation);
+
+// Per-annotation folded texts and collation keys, each computed at most once for the lifetime
+// of the index. The annotations must outlive it.
+class AnnotationListIndex {
+public:
+    AnnotationListIndex(const QList<Annotation>& annotations, const LocalizedText& text);
+
+    const QList<Annotation>& annotations() const { return m_annotations; }
+    const LocalizedText& text() const { return m_text; }
+    bool textContains(qsizetype i, const QString& foldedNeedle) const;
+    bool noteContains(qsizetype i, const QString& foldedNeedle) const;
+    const QCollatorSortKey& textSortKey(qsizetype i) const;
+
+private:
+    const QList<Annotation>& m_annotations;
+    const LocalizedText& m_text;
+    mutable std::vector<std::optional<QString>> m_foldedText, m_foldedNote;
+    mutable std::vector<std::optional<QCollatorSortKey>> m_sortKey;
+};
+
+// Positions in `index.annotations()` of the annotations shown, in display order. `cutoff` comes
+// from `dateRangeCutoff` (none: the date range filters nothing).
+QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, const AnnotationFilter& filter,
+    std::optional<double> cutoff, const QSet<QString>& copiedUuids, AnnotationSortOption sort);
+
+QList<Annotation> filteredAnnotations(const QList<Annotation>& annotations, const AnnotationFilter& filter,
+    const QSet<QString>& copiedUuids, AnnotationSortOption sort, const DateContext& context = DateContext::current(),
+    const QLocale& locale = QLocale());
+
+// "All Types" followed by the distinct type names present, in code-point order.
+QStringList availableTypes(const QList<Annotation>& annotations);
+inline bool showsTypeFilter(const QStringList& types)
+{
+    return types.size() >= 2;
+}
+
+// Selection: a set of whole annotation values, never narrowed by the filters.
+using AnnotationSelection = QSet<Annotation>;
+void toggleSelection(AnnotationSelection& selection, const Annotation& annotation);
+AnnotationSelection selectAllOf(const QList<Annotation>& shown);
+AnnotationSelection highlightsOf(const QList<Annotation>& shown); // kinds 2 and 3
+AnnotationSelection notesOf(const QList<Annotation>& shown); // kinds 1 and 3
+// The selection in the book's order; values no longer in the book (replaced by a refresh) follow
+// in creation order.
+QList<Annotation> orderedSelection(const AnnotationSelection& selection, const QList<Annotation>& bookAnnotations);
+
+// One figure of the pane's header: only figures of at least 1 are listed.
+struct HeaderMetric {
+    int count = 0;
+    QString label;
+    std::optional<NamedColor> dot; // none for the word total, which follows a divider
+
+    bool operator==(const HeaderMetric&) const = default;
+};
+QList<HeaderMetric> headerMetrics(const AnnotationTally& tally);
+
+// "· genre" continues the author line only for a real genre.
+bool showsGenre(const std::optional<QString>& genre);
+
+QString showingText(int shown, int total); // "Showing 3 of 10"
+QString selectionText(int selected); // "5 selected"
+
+enum class ExportScope { all, filtered, selected };
+struct ExportScopeEntry {
+    ExportScope scope;
+    QString title; // "Export Filtered (3)"
+    int count = 0;
+
+    bool operator==(const ExportScopeEntry&) const = default;
+};
+QList<ExportScopeEntry> exportScopes(int total, int shown, bool filtersAreActive, int selected);
+
+EmptyState annotationEmptyState(bool bookHasAnnotations);
+
+QString refreshSucceededMessage(int count); // "Refreshed 3 annotations"
+inline const QString refreshFailedMessage = QStringLiteral("Refresh failed");
+
+} // namespace pagelark

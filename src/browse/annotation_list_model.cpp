@@ -1,0 +1,435 @@
+#include "browse/annotation_list_model.h"
+
+#include "browse/library_list.h"
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pagelark {
+
+AnnotationListModel::AnnotationListModel(QObject* parent)
+    : PositionListModel(parent)
+    , m_index(std::make_unique<AnnotationListIndex>(m_book.annotations, m_text))
+    , m_dateContext(&DateContext::current)
+{
+    m_messageTimer.setSingleShot(true);
+    m_messageTimer.setInterval(3000);
+    connect(&m_messageTimer, &QTimer::timeout, this, [this] { setRefreshMessage(QString()); });
+    m_scopes = exportScopes(0, 0, false, 0);
+}
+
+AnnotationListModel::~AnnotationListModel() = default;
+
+QVariant AnnotationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Annotation& a = m_book.annotations[m_rows[index.row()]];
+    switch (role) {
+    case NumberRole:
+        return index.row() + 1;
+    case IdRole:
+        return a.id.toString(QUuid::WithoutBraces);
+    case Qt::DisplayRole:
+    case TypeNameRole:
+        return typeName(a);
+    case KindRole:
+        return qlonglong(a.type);
+    case SelectedTextRole:
+        return a.selectedText ? QVariant(*a.selectedText) : QVariant();
+    case NoteRole:
+        return a.note ? QVariant(*a.note) : QVariant();
+    case WordCountRole:
+        return wordCount(a);
+    case CreationDateRole:
+        return a.creationDate ? QVariant(dateFromAppleSeconds(*a.creationDate)) : QVariant();
+    case ColorIndexRole:
+        return a.colorIndex ? QVariant(qlonglong(*a.colorIndex)) : QVariant();
+    case HighlightColorRole: {
+        const std::optional<NamedColor> color = highlightColor(a);
+        return color ? int(*color) : -1;
+    }
+    case UuidRole:
+        return a.annotationUuid ? QVariant(*a.annotationUuid) : QVariant();
+    case IsSelectedRole:
+        return m_selection.contains(a);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AnnotationListModel::roleNames() const
+{
+    return {
+        { Qt::DisplayRole, "display" },
+        { NumberRole, "number" },
+        { IdRole, "annotationId" },
+        { TypeNameRole, "typeName" },
+        { KindRole, "kind" },
+        { SelectedTextRole, "selectedText" },
+        { NoteRole, "note" },
+        { WordCountRole, "wordCount" },
+        { CreationDateRole, "creationDate" },
+        { ColorIndexRole, "colorIndex" },
+        { HighlightColorRole, "highlightColor" },
+        { UuidRole, "uuid" },
+        { IsSelectedRole, "isSelected" },
+    };
+}
+
+void AnnotationListModel::setBook(const Book& book)
+{
+    const bool anotherBook = !m_hasBook || book.id != m_book.id;
+    if (anotherBook) {
+        m_filter = AnnotationFilter();
+        m_filter.hideCopiedHighlights = m_loadHideCopied ? m_loadHideCopied(book.assetId) : false;
+        m_selection.clear();
+        m_messageTimer.stop();
+        m_refreshMessage.clear();
+    }
+    beginResetModel();
+    m_book = book;
+    m_hasBook = true;
+    m_tally = tally(m_book.annotations);
+    m_types = pagelark::availableTypes(m_book.annotations);
+    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text);
+    m_rows = targetRows();
+    endResetModel();
+
+    if (anotherBook) {
+        emit filterChanged();
+        emit selectionChanged();
+        emit refreshStateChanged();
+    }
+    emit bookChanged();
+    emit listChanged();
+    updateScopes();
+}
+
+const Annotation& AnnotationListModel::annotationAt(int row) const
+{
+    Q_ASSERT(row >= 0 && row < m_rows.size());
+    return m_book.annotations[m_rows[row]];
+}
+
+QList<Annotation> AnnotationListModel::filteredAnnotations() const
+{
+    QList<Annotation> shown;
+    shown.reserve(m_rows.size());
+    for (const qsizetype p : m_rows)
+        shown.append(m_book.annotations[p]);
+    return shown;
+}
+
+QList<Annotation> AnnotationListModel::annotationsForScope(ExportScope scope) const
+{
+    switch (scope) {
+    case ExportScope::all:
+        return m_book.annotations;
+    case ExportScope::filtered:
+        return filteredAnnotations();
+    case ExportScope::selected:
+        return orderedSelection(m_selection, m_book.annotations);
+    }
+    return {};
+}
+
+void AnnotationListModel::setCopiedUuids(const QSet<QString>& copied)
+{
+    if (copied == m_copied)
+        return;
+    m_copied = copied;
+    if (m_filter.hideCopiedHighlights)
+        recompute();
+}
+
+void AnnotationListModel::setHideCopiedPreference(
+    std::function<bool(const QString&)> load, std::function<void(bool, const QString&)> store)
+{
+    m_loadHideCopied = std::move(load);
+    m_storeHideCopied = std::move(store);
+}
+
+void AnnotationListModel::setDateContextProvider(std::function<DateContext()> provider)
+{
+    m_dateContext = std::move(provider);
+    recompute();
+}
+
+void AnnotationListModel::setLocale(const QLocale& locale)
+{
+    m_text = LocalizedText(locale);
+    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text);
+    recompute();
+}
+
+void AnnotationListModel::setRefreshHandlers(AnnotationFetcher fetch, BookWriteBack writeBack)
+{
+    m_fetch = std::move(fetch);
+    m_writeBack = std::move(writeBack);
+    emit refreshStateChanged();
+}
+
+QString AnnotationListModel::displayTitle() const
+{
+    return pagelark::displayTitle(m_book);
+}
+
+QString AnnotationListModel::displayAuthor() const
+{
+    return pagelark::displayAuthor(m_book);
+}
+
+QVariantList AnnotationListModel::headerMetricList() const
+{
+    QVariantList list;
+    for (const HeaderMetric& metric : headerMetrics(m_tally)) {
+        list.append(QVariantMap {
+            { QStringLiteral("count"), metric.count },
+            { QStringLiteral("label"), metric.label },
+            { QStringLiteral("dot"), metric.dot ? int(*metric.dot) : -1 },
+        });
+    }
+    return list;
+}
+
+void AnnotationListModel::setSearchText(const QString& text)
+{
+    if (text == m_filter.searchText)
+        return;
+    m_filter.searchText = text;
+    emit filterChanged();
+    recompute();
+}
+
+void AnnotationListModel::setSelectedAnnotationType(const QString& type)
+{
+    if (type == m_filter.selectedType)
+        return;
+    m_filter.selectedType = type;
+    emit filterChanged();
+    recompute();
+}
+
+void AnnotationListModel::setSelectedDateRange(const QString& range)
+{
+    if (range == m_filter.dateRange)
+        return;
+    m_filter.dateRange = range;
+    emit filterChanged();
+    recompute();
+}
+
+void AnnotationListModel::setHideCopiedHighlights(bool hide)
+{
+    if (hide == m_filter.hideCopiedHighlights)
+        return;
+    m_filter.hideCopiedHighlights = hide;
+    if (m_hasBook && m_storeHideCopied)
+        m_storeHideCopied(hide, m_book.assetId);
+    emit filterChanged();
+    recompute();
+}
+
+void AnnotationListModel::setAnnotationSort(AnnotationSortOption sort)
+{
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    emit annotationSortChanged();
+    recompute();
+}
+
+void AnnotationListModel::setAnnotationSortIndex(int index)
+{
+    if (index >= 0 && index < int(allAnnotationSortOptions.size()))
+        setAnnotationSort(allAnnotationSortOptions[size_t(index)]);
+}
+
+QStringList AnnotationListModel::sortOptionNames() const
+{
+    QStringList names;
+    for (const AnnotationSortOption option : allAnnotationSortOptions)
+        names.append(displayName(option));
+    return names;
+}
+
+QStringList AnnotationListModel::sortOptionSymbols() const
+{
+    QStringList symbols;
+    for (const AnnotationSortOption option : allAnnotationSortOptions)
+        symbols.append(symbolName(option));
+    return symbols;
+}
+
+QString AnnotationListModel::emptyStateSymbol() const
+{
+    return annotationEmptyState(!m_book.annotations.isEmpty()).symbol;
+}
+
+QString AnnotationListModel::emptyStateTitle() const
+{
+    return annotationEmptyState(!m_book.annotations.isEmpty()).title;
+}
+
+QString AnnotationListModel::emptyStateMessage() const
+{
+    return annotationEmptyState(!m_book.annotations.isEmpty()).message;
+}
+
+QVariantList AnnotationListModel::exportScopeList() const
+{
+    QVariantList list;
+    for (const ExportScopeEntry& entry : m_scopes) {
+        list.append(QVariantMap {
+            { QStringLiteral("scope"), int(entry.scope) },
+            { QStringLiteral("title"), entry.title },
+            { QStringLiteral("count"), entry.count },
+        });
+    }
+    return list;
+}
+
+void AnnotationListModel::toggleSelection(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    pagelark::toggleSelection(m_selection, annotationAt(row));
+    emit dataChanged(index(row), index(row), { IsSelectedRole });
+    emit selectionChanged();
+    updateScopes();
+}
+
+void AnnotationListModel::selectAll()
+{
+    replaceSelection(selectAllOf(filteredAnnotations()));
+}
+
+void AnnotationListModel::selectNone()
+{
+    replaceSelection({});
+}
+
+void AnnotationListModel::selectHighlightsOnly()
+{
+    replaceSelection(highlightsOf(filteredAnnotations()));
+}
+
+void AnnotationListModel::selectNotesOnly()
+{
+    replaceSelection(notesOf(filteredAnnotations()));
+}
+
+void AnnotationListModel::deselectAll()
+{
+    replaceSelection({});
+}
+
+void AnnotationListModel::clearFilters()
+{
+    const bool hadHideCopied = m_filter.hideCopiedHighlights;
+    m_filter.searchText.clear();
+    m_filter.selectedType = allTypesEntry;
+    m_filter.dateRange = allTimeEntry;
+    m_filter.hideCopiedHighlights = false;
+    if (hadHideCopied && m_hasBook && m_storeHideCopied)
+        m_storeHideCopied(false, m_book.assetId);
+    emit filterChanged();
+    recompute();
+}
+
+void AnnotationListModel::replaceSelection(AnnotationSelection selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = std::move(selection);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { IsSelectedRole });
+    emit selectionChanged();
+    updateScopes();
+}
+
+QList<qsizetype> AnnotationListModel::targetRows() const
+{
+    const std::optional<double> cutoff = m_filter.dateRange == allTimeEntry
+        ? std::nullopt
+        : dateRangeCutoff(m_filter.dateRange, m_dateContext ? m_dateContext() : DateContext::current());
+    return filteredAnnotationPositions(*m_index, m_filter, cutoff, m_copied, m_sort);
+}
+
+void AnnotationListModel::recompute()
+{
+    if (applyRows(targetRows(), m_book.annotations.size())) {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), { NumberRole });
+        emit listChanged();
+    }
+    updateScopes();
+}
+
+void AnnotationListModel::updateScopes()
+{
+    const QList<ExportScopeEntry> scopes
+        = exportScopes(totalCount(), filteredCount(), filtersActive(), selectedCount());
+    if (scopes != m_scopes) {
+        m_scopes = scopes;
+        emit exportScopesChanged();
+    }
+}
+
+void AnnotationListModel::setRefreshMessage(const QString& message)
+{
+    if (message.isEmpty())
+        m_messageTimer.stop();
+    else
+        m_messageTimer.start();
+    if (message == m_refreshMessage)
+        return;
+    m_refreshMessage = message;
+    emit refreshStateChanged();
+}
+
+void AnnotationListModel::refresh()
+{
+    if (!m_hasBook || !m_fetch || m_isRefreshing)
+        return;
+    m_isRefreshing = true;
+    m_refreshMessage.clear();
+    m_messageTimer.stop();
+    emit refreshStateChanged();
+
+    const Book started = m_book;
+    auto* watcher = new QFutureWatcher<Result<QList<Annotation>, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, started] {
+        watcher->deleteLater();
+        finishRefresh(started, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), m_fetch, started.assetId));
+}
+
+void AnnotationListModel::finishRefresh(const Book& started, const Result<QList<Annotation>, QString>& result)
+{
+    m_isRefreshing = false;
+    const bool stillShown = m_hasBook && m_book.id == started.id;
+    if (!result) {
+        if (stillShown)
+            setRefreshMessage(refreshFailedMessage);
+        emit refreshStateChanged();
+        emit refreshFinished(false);
+        return;
+    }
+    // The re-read belongs to the book it was started for, even if another book is shown now.
+    Book refreshed = stillShown ? m_book : started;
+    refreshed.annotations = result.value();
+    if (stillShown) {
+        setBook(refreshed);
+        setRefreshMessage(refreshSucceededMessage(int(refreshed.annotations.size())));
+    }
+    emit refreshStateChanged();
+    if (m_writeBack)
+        m_writeBack(refreshed);
+    emit refreshFinished(true);
+}
+
+} // namespace pagelark

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "browse/annotation_list.h"
+#include "browse/localized_text.h"
+#include "browse/position_list_model.h"
+#include "library/book.h"
+#include "platform/result.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pagelark {
+
+// The detail pane: one book's annotations filtered, ordered and numbered as cards, with the
+// pane's filters, selection, header figures, bars, export scopes and the per-book refresh.
+class AnnotationListModel : public PositionListModel {
+    Q_OBJECT
+    Q_PROPERTY(bool hasBook READ hasBook NOTIFY bookChanged)
+    Q_PROPERTY(QString assetId READ assetId NOTIFY bookChanged)
+    Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY bookChanged)
+    Q_PROPERTY(QString displayAuthor READ displayAuthor NOTIFY bookChanged)
+    Q_PROPERTY(QString genre READ genre NOTIFY bookChanged)
+    Q_PROPERTY(bool showsGenre READ showsGenre NOTIFY bookChanged)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY bookChanged)
+    Q_PROPERTY(int highlightCount READ highlightCount NOTIFY bookChanged)
+    Q_PROPERTY(int notesWithHighlightCount READ notesWithHighlightCount NOTIFY bookChanged)
+    Q_PROPERTY(int noteCount READ noteCount NOTIFY bookChanged)
+    Q_PROPERTY(int wordTotal READ wordTotal NOTIFY bookChanged)
+    Q_PROPERTY(QVariantList headerMetrics READ headerMetricList NOTIFY bookChanged)
+
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterChanged)
+    Q_PROPERTY(
+        QString selectedAnnotationType READ selectedAnnotationType WRITE setSelectedAnnotationType NOTIFY filterChanged)
+    Q_PROPERTY(QString selectedDateRange READ selectedDateRange WRITE setSelectedDateRange NOTIFY filterChanged)
+    Q_PROPERTY(bool hideCopiedHighlights READ hideCopiedHighlights WRITE setHideCopiedHighlights NOTIFY filterChanged)
+    Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filterChanged)
+    Q_PROPERTY(bool typeFilterActive READ typeFilterActive NOTIFY filterChanged)
+    Q_PROPERTY(bool dateFilterActive READ dateFilterActive NOTIFY filterChanged)
+    Q_PROPERTY(QStringList availableTypes READ availableTypes NOTIFY bookChanged)
+    Q_PROPERTY(bool showsTypeFilter READ showsTypeFilter NOTIFY bookChanged)
+    Q_PROPERTY(QStringList dateRangeOptions READ dateRangeOptionList CONSTANT)
+    Q_PROPERTY(int annotationSort READ annotationSortIndex WRITE setAnnotationSortIndex NOTIFY annotationSortChanged)
+    Q_PROPERTY(QString annotationSortName READ annotationSortName NOTIFY annotationSortChanged)
+    Q_PROPERTY(QStringList sortOptionNames READ sortOptionNames CONSTANT)
+    Q_PROPERTY(QStringList sortOptionSymbols READ sortOptionSymbols CONSTANT)
+
+    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY listChanged)
+    Q_PROPERTY(QString showingText READ showingText NOTIFY listChanged)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY listChanged)
+    Q_PROPERTY(QString emptyStateSymbol READ emptyStateSymbol NOTIFY listChanged)
+    Q_PROPERTY(QString emptyStateTitle READ emptyStateTitle NOTIFY listChanged)
+    Q_PROPERTY(QString emptyStateMessage READ emptyStateMessage NOTIFY listChanged)
+
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList exportScopes READ exportScopeList NOTIFY exportScopesChanged)
+
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY refreshStateChanged)
+    Q_PROPERTY(QString refreshMessage READ refreshMessage NOTIFY refreshStateChanged)
+    Q_PROPERTY(bool canRefresh READ canRefresh NOTIFY refreshStateChanged)
+
+public:
+    enum Role {
+        NumberRole = Qt::UserRole + 1,
+        IdRole,
+        TypeNameRole,
+        KindRole,
+        SelectedTextRole,
+        NoteRole,
+        WordCountRole,
+        CreationDateRole,
+        ColorIndexRole,
+        HighlightColorRole,
+        UuidRole,
+        IsSelectedRole,
+    };
+    Q_ENUM(Role)
+
+    // Re-reads one book's annotations; runs on a worker thread and must not touch main-thread objects.
+    using AnnotationFetcher = std::function<Result<QList<Annotation>, QString>(const QString& assetId)>;
+    // Writes a refreshed book back into the library store; runs on the main thread.
+    using BookWriteBack = std::function<void(const Book& refreshed)>;
+
+    explicit AnnotationListModel(QObject* parent = nullptr);
+    ~AnnotationListModel() override;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Another book (by identity) resets the search, type and date filters, the selection and
+    // the refresh message and loads the book's hide-copied preference; the order stays.
+    void setBook(const Book& book);
+    const Book& currentBook() const { return m_book; }
+    bool hasBook() const { return m_hasBook; }
+    const Annotation& annotationAt(int row) const;
+    QList<Annotation> filteredAnnotations() const;
+    QList<Annotation> annotationsForScope(ExportScope scope) const;
+
+    void setCopiedUuids(const QSet<QString>& copied);
+    void setHideCopiedPreference(
+        std::function<bool(const QString& assetId)> load, std::function<void(bool, const QString& assetId)> store);
+    void setDateContextProvider(std::function<DateContext()> provider);
+    void setLocale(const QLocale& locale);
+    void setRefreshHandlers(AnnotationFetcher fetch, BookWriteBack writeBack);
+    void setRefreshMessageDuration(int milliseconds) { m_messageTimer.setInterval(milliseconds); }
+    int refreshMessageDuration() const { return m_messageTimer.interval(); }
+
+    QString assetId() const { return m_book.assetId; }
+    QString displayTitle() const;
+    QString displayAuthor() const;
+    QString genre() const { return m_book.genre.value_or(QString()); }
+    bool showsGenre() const { return pagelark::showsGenre(m_book.genre); }
+    int totalCount() const { return int(m_book.annotations.size()); }
+    int highlightCount() const { return m_tally.highlights; }
+    int notesWithHighlightCount() const { return m_tally.notesWithHighlight; }
+    int noteCount() const { return m_tally.notes; }
+    int wordTotal() const { return m_tally.words; }
+    QVariantList headerMetricList() const;
+
+    QString searchText() const { return m_filter.searchText; }
+    void setSearchText(const QString& text);
+    QString selectedAnnotationType() const { return m_filter.selectedType; }
+    void setSelectedAnnotationType(const QString& type);
+    QString selectedDateRange() const { return m_filter.dateRange; }
+    void setSelectedDateRange(const QString& range);
+    bool hideCopiedHighlights() const { return m_filter.hideCopiedHighlights; }
+    void setHideCopiedHighlights(bool hide);
+    bool filtersActive() const { return pagelark::filtersActive(m_filter); }
+    bool typeFilterActive() const { return m_filter.selectedType != allTypesEntry; }
+    bool dateFilterActive() const { return m_filter.dateRange != allTimeEntry; }
+    QStringList availableTypes() const { return m_types; }
+    bool showsTypeFilter() const { return pagelark::showsTypeFilter(m_types); }
+    QStringList dateRangeOptionList() const { return dateRangeOptions(); }
+    AnnotationSortOption annotationSort() const { return m_sort; }
+    void setAnnotationSort(AnnotationSortOption sort);
+    int annotationSortIndex() const { return int(m_sort); }
+    void setAnnotationSortIndex(int index);
+    QString annotationSortName() const { return displayName(m_sort); }
+    QStringList sortOptionNames() const;
+    QStringList sortOptionSymbols() const;
+
+    int filteredCount() const { return int(m_rows.size()); }
+    QString showingText() const { return pagelark::showingText(filteredCount(), totalCount()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    QString emptyStateSymbol() const;
+    QString emptyStateTitle() const;
+    QString emptyStateMessage() const;
+
+    const AnnotationSelection& selection() const { return m_selection; }
+    int selectedCount() const { return int(m_selection.size()); }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
+    QString selectionText() const { return pagelark::selectionText(selectedCount()); }
+    QVariantList exportScopeList() const;
+
+    bool isRefreshing() const { return m_isRefreshing; }
+    QString refreshMessage() const { return m_refreshMessage; }
+    bool canRefresh() const { return m_hasBook && bool(m_fetch); }
+
+    Q_INVOKABLE void toggleSelection(int row);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void selectNone();
+    Q_INVOKABLE void selectHighlightsOnly();
+    Q_INVOKABLE void selectNotesOnly();
+    Q_INVOKABLE void deselectAll();
+    Q_INVOKABLE void clearFilters();
+    // Re-reads this book from Apple Books in the background; ignored while one is running.
+    Q_INVOKABLE void refresh();
+
+signals:
+    void bookChanged();
+    void filterChanged();
+    void annotationSortChanged();
+    void listChanged();
+    void selectionChanged();
+    void exportScopesChanged();
+    void refreshStateChanged();
+    // The refreshed book, after it has been shown and written back.
+    void refreshFinished(bool succeeded);
+
+private:
+    QList<qsizetype> targetRows() const;
+    void recompute();
+    void updateScopes();
+    void replaceSelection(AnnotationSelection selection);
+    void setRefreshMessage(const QString& message);
+    void finishRefresh(const Book& started, const Result<QList<Annotation>, QString>& result);
+
+    Book m_book;
+    bool m_hasBook = false;
+    AnnotationTally m_tally;
+    QStringList m_types { allTypesEntry };
+    LocalizedText m_text;
+    std::unique_ptr<AnnotationListIndex> m_index;
+    AnnotationFilter m_filter;
+    AnnotationSortOption m_sort = AnnotationSortOption::dateNewest;
+    QSet<QString> m_copied;
+    AnnotationSelection m_selection;
+    std::function<DateContext()> m_dateContext;
+    std::function<bool(const QString&)> m_loadHideCopied;
+    std::function<void(bool, const QString&)> m_storeHideCopied;
+    AnnotationFetcher m_fetch;
+    BookWriteBack m_writeBack;
+    bool m_isRefreshing = false;
+    QString m_refreshMessage;
+    QTimer m_messageTimer;
+    QList<ExportScopeEntry> m_scopes;
+};
+
+} // namespace pagelark

@@ -1,0 +1,192 @@
+#include "browse/annotation_list_model.h"
+#include "browse_test_data.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace pagelark;
+using namespace pagelark::test;
+
+namespace {
+
+const QTimeZone zone("Europe/Berlin");
+const QDateTime now(QDate(2025, 5, 31), QTime(10, 0), zone);
+
+double daysAgo(double days)
+{
+    return appleSecondsFromDate(now) - days * 86400;
+}
+
+Book sampleBook()
+{
+    return makeBook("Meditations", "Marcus Aurelius", QStringLiteral("Philosophy"),
+        {
+            makeAnnotation(
+                2, daysAgo(1), QStringLiteral("You have power over your mind"), std::nullopt, QStringLiteral("u1")),
+            makeAnnotation(1, daysAgo(3), std::nullopt, QStringLiteral("Remember this"), QStringLiteral("u2")),
+            makeAnnotation(3, daysAgo(20), QStringLiteral("The happiness of your life"), QStringLiteral("on thoughts"),
+                QStringLiteral("u3")),
+            makeAnnotation(2, daysAgo(200), QStringLiteral("Waste no more time"), std::nullopt, QStringLiteral("u4")),
+            makeAnnotation(2, std::nullopt, QStringLiteral("Undated passage"), std::nullopt, std::nullopt),
+        });
+}
+
+QStringList numberedTexts(const AnnotationListModel& model)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex i = model.index(row);
+        EXPECT_EQ(i.data(AnnotationListModel::NumberRole).toInt(), row + 1);
+        texts.append(textKey(model.annotationAt(row)));
+    }
+    return texts;
+}
+
+struct AnnotationListModelTest : ::testing::Test {
+    AnnotationListModel model;
+    QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
+    QHash<QString, bool> storedHideCopied;
+
+    AnnotationListModelTest()
+    {
+        model.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        model.setDateContextProvider([] { return DateContext { now, zone, QCalendar() }; });
+        model.setHideCopiedPreference([this](const QString& id) { return storedHideCopied.value(id); },
+            [this](bool hide, const QString& id) { storedHideCopied[id] = hide; });
+        model.setBook(sampleBook());
+    }
+};
+
+} // namespace
+
+TEST_F(AnnotationListModelTest, cardsCarryWhatTheCardShows)
+{
+    EXPECT_EQ(numberedTexts(model),
+        QStringList({ "You have power over your mind", "Remember this", "The happiness of your life",
+            "Waste no more time", "Undated passage" }));
+    const QModelIndex note = model.index(1);
+    EXPECT_EQ(note.data(AnnotationListModel::TypeNameRole).toString(), "Note");
+    EXPECT_EQ(note.data(AnnotationListModel::KindRole).toLongLong(), 1);
+    EXPECT_FALSE(note.data(AnnotationListModel::SelectedTextRole).isValid());
+    EXPECT_EQ(note.data(AnnotationListModel::NoteRole).toString(), "Remember this");
+    EXPECT_EQ(note.data(AnnotationListModel::WordCountRole).toInt(), 2);
+    EXPECT_EQ(note.data(AnnotationListModel::UuidRole).toString(), "u2");
+    EXPECT_EQ(note.data(AnnotationListModel::HighlightColorRole).toInt(), -1);
+    EXPECT_FALSE(model.index(4).data(AnnotationListModel::CreationDateRole).isValid());
+
+    EXPECT_EQ(model.displayTitle(), "Meditations");
+    EXPECT_TRUE(model.showsGenre());
+    EXPECT_EQ(model.highlightCount(), 3);
+    EXPECT_EQ(model.notesWithHighlightCount(), 1);
+    EXPECT_EQ(model.noteCount(), 1);
+    EXPECT_EQ(model.headerMetricList().size(), 4);
+    EXPECT_EQ(model.availableTypes(), QStringList({ "All Types", "Highlight", "Note", "Note with Highlight" }));
+    EXPECT_EQ(model.annotationSortName(), "Date (Newest)");
+    EXPECT_FALSE(model.filtersActive());
+    EXPECT_EQ(model.exportScopeList().size(), 1);
+}
+
+TEST_F(AnnotationListModelTest, filtersNarrowRenumberAndReportWithoutResets)
+{
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setSelectedDateRange(QStringLiteral("Last 30 Days"));
+    EXPECT_EQ(numberedTexts(model),
+        QStringList({ "You have power over your mind", "Remember this", "The happiness of your life" }));
+    model.setSearchText(QStringLiteral("YOUR"));
+    EXPECT_EQ(numberedTexts(model), QStringList({ "You have power over your mind", "The happiness of your life" }));
+    EXPECT_TRUE(model.filtersActive());
+    EXPECT_EQ(model.showingText(), "Showing 2 of 5");
+    model.setAnnotationSort(AnnotationSortOption::textAZ);
+    EXPECT_EQ(numberedTexts(model), QStringList({ "The happiness of your life", "You have power over your mind" }));
+    model.setSelectedAnnotationType(QStringLiteral("Note"));
+    EXPECT_TRUE(model.isEmpty());
+    EXPECT_EQ(model.emptyStateTitle(), "No matching highlights");
+    EXPECT_EQ(model.emptyStateMessage(), "Try clearing the filters above.");
+    EXPECT_EQ(resets.count(), 0);
+
+    model.setHideCopiedHighlights(true);
+    model.clearFilters();
+    EXPECT_FALSE(model.filtersActive());
+    EXPECT_FALSE(model.hideCopiedHighlights());
+    EXPECT_EQ(storedHideCopied.value(sampleBook().assetId), false);
+    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::textAZ); // the order is not a filter
+    EXPECT_EQ(model.rowCount(), 5);
+}
+
+TEST_F(AnnotationListModelTest, hideCopiedFollowsTheCopiedSetAndIsStoredPerBook)
+{
+    model.setCopiedUuids({ "u1", "u2", "u3" });
+    EXPECT_EQ(model.rowCount(), 5);
+    model.setHideCopiedHighlights(true);
+    EXPECT_TRUE(storedHideCopied.value(model.assetId()));
+    EXPECT_EQ(numberedTexts(model), QStringList({ "Remember this", "Waste no more time", "Undated passage" }));
+    model.setCopiedUuids({ "u4" });
+    EXPECT_EQ(numberedTexts(model),
+        QStringList(
+            { "You have power over your mind", "Remember this", "The happiness of your life", "Undated passage" }));
+
+    // Another book loads its own preference; coming back loads this one's again.
+    model.setBook(makeBook("Other"));
+    EXPECT_FALSE(model.hideCopiedHighlights());
+    model.setBook(sampleBook());
+    EXPECT_TRUE(model.hideCopiedHighlights());
+}
+
+TEST_F(AnnotationListModelTest, selectionIsNotNarrowedByFilters)
+{
+    model.selectAll();
+    EXPECT_EQ(model.selectedCount(), 5);
+    EXPECT_TRUE(model.index(0).data(AnnotationListModel::IsSelectedRole).toBool());
+    model.setSearchText(QStringLiteral("your"));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.selectionText(), "5 selected");
+    EXPECT_EQ(model.annotationsForScope(ExportScope::selected).size(), 5);
+    QStringList titles;
+    for (const QVariant& scope : model.exportScopeList())
+        titles.append(scope.toMap().value("title").toString());
+    EXPECT_EQ(titles, QStringList({ "Export All (5)", "Export Filtered (2)", "Export Selected (5)" }));
+    EXPECT_EQ(textKey(model.annotationsForScope(ExportScope::filtered).first()), "You have power over your mind");
+
+    // Notes only among the last 7 days replaces the selection.
+    model.clearFilters();
+    model.setSelectedDateRange(QStringLiteral("Last 7 Days"));
+    model.selectNotesOnly();
+    EXPECT_EQ(textsOf(model.annotationsForScope(ExportScope::selected)), QStringList({ "Remember this" }));
+    model.setSelectedDateRange(QStringLiteral("Last 30 Days"));
+    model.selectHighlightsOnly();
+    EXPECT_EQ(textsOf(model.annotationsForScope(ExportScope::selected)),
+        QStringList({ "You have power over your mind", "The happiness of your life" }));
+
+    model.toggleSelection(0);
+    EXPECT_EQ(model.selectedCount(), 1);
+    model.toggleSelection(1);
+    EXPECT_EQ(model.selectedCount(), 2);
+    model.deselectAll();
+    EXPECT_FALSE(model.hasSelection());
+}
+
+TEST_F(AnnotationListModelTest, anotherBookResetsThePaneButKeepsTheOrder)
+{
+    model.setSearchText(QStringLiteral("x"));
+    model.setSelectedAnnotationType(QStringLiteral("Highlight"));
+    model.setSelectedDateRange(QStringLiteral("Last Year"));
+    model.setAnnotationSort(AnnotationSortOption::dateOldest);
+    model.selectAll();
+
+    Book same = model.currentBook();
+    same.annotations.removeLast();
+    model.setBook(same); // the same book again keeps the pane's state
+    EXPECT_EQ(model.searchText(), "x");
+
+    model.setBook(makeBook("Empty", "x", std::nullopt, {}));
+    EXPECT_EQ(model.searchText(), QString());
+    EXPECT_EQ(model.selectedAnnotationType(), "All Types");
+    EXPECT_EQ(model.selectedDateRange(), "All Time");
+    EXPECT_FALSE(model.hasSelection());
+    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::dateOldest);
+    EXPECT_EQ(model.emptyStateTitle(), "No highlights in this book");
+    EXPECT_EQ(model.emptyStateMessage(), QString());
+    EXPECT_FALSE(model.showsTypeFilter());
+}

@@ -1,0 +1,298 @@
+#include "browse/annotation_list.h"
+#include "browse_test_data.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagelark;
+using namespace pagelark::test;
+
+namespace {
+
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+const QTimeZone berlin("Europe/Berlin");
+
+DateContext at(QDate date, QTime time, const QTimeZone& zone = berlin)
+{
+    return { QDateTime(date, time, zone), zone, QCalendar() };
+}
+
+double appleSeconds(QDate date, QTime time, const QTimeZone& zone = berlin)
+{
+    return appleSecondsFromDate(QDateTime(date, time, zone));
+}
+
+Annotation dated(const char* text, std::optional<double> date, std::int64_t type = 2)
+{
+    return makeAnnotation(type, date, QString::fromUtf8(text));
+}
+
+QStringList shown(const QList<Annotation>& annotations, const AnnotationFilter& filter,
+    AnnotationSortOption sort = AnnotationSortOption::dateOldest, const QSet<QString>& copied = {},
+    const DateContext& context = at(QDate(2025, 5, 31), QTime(10, 0)))
+{
+    return textsOf(filteredAnnotations(annotations, filter, copied, sort, context, english));
+}
+
+AnnotationFilter withType(const QString& type)
+{
+    AnnotationFilter f;
+    f.selectedType = type;
+    return f;
+}
+
+AnnotationFilter withRange(const QString& range)
+{
+    AnnotationFilter f;
+    f.dateRange = range;
+    return f;
+}
+
+AnnotationFilter withSearch(const QString& search)
+{
+    AnnotationFilter f;
+    f.searchText = search;
+    return f;
+}
+
+} // namespace
+
+TEST(AnnotationSortOptionTest, namesUseAnEnDash)
+{
+    const QStringList names
+        = { "Date (Newest)", "Date (Oldest)", QString::fromUtf8("Text (A–Z)"), QString::fromUtf8("Text (Z–A)") };
+    for (size_t i = 0; i < allAnnotationSortOptions.size(); ++i) {
+        EXPECT_EQ(displayName(allAnnotationSortOptions[i]), names[qsizetype(i)]);
+        EXPECT_EQ(annotationSortOptionFromName(caseName(allAnnotationSortOptions[i])), allAnnotationSortOptions[i]);
+    }
+    EXPECT_EQ(symbolName(AnnotationSortOption::dateOldest), "clock");
+    EXPECT_EQ(symbolName(AnnotationSortOption::textZA), "textformat");
+    EXPECT_EQ(
+        dateRangeOptions(), QStringList({ "All Time", "Last 7 Days", "Last 30 Days", "Last 3 Months", "Last Year" }));
+}
+
+TEST(DateRangeCutoffTest, calendarArithmeticInTheUsersZone)
+{
+    struct Case {
+        QString range;
+        DateContext context;
+        std::optional<QDateTime> cutoff;
+    };
+    const QTime ten(10, 0);
+    const Case cases[] = {
+        { "Last 3 Months", at(QDate(2025, 5, 31), ten), QDateTime(QDate(2025, 2, 28), ten, berlin) }, // clamps
+        { "Last 3 Months", at(QDate(2024, 5, 31), ten), QDateTime(QDate(2024, 2, 29), ten, berlin) },
+        { "Last Year", at(QDate(2024, 2, 29), ten), QDateTime(QDate(2023, 2, 28), ten, berlin) },
+        { "Last 30 Days", at(QDate(2025, 3, 15), ten), QDateTime(QDate(2025, 2, 13), ten, berlin) },
+        // Across the spring clock change the wall-clock time stays: 7 days less one hour.
+        { "Last 7 Days", at(QDate(2025, 4, 2), QTime(12, 0)), QDateTime(QDate(2025, 3, 26), QTime(12, 0), berlin) },
+        // Just after midnight in Tokyo it is still the previous day in UTC.
+        { "Last 7 Days", at(QDate(2025, 1, 8), QTime(0, 30), QTimeZone("Asia/Tokyo")),
+            QDateTime(QDate(2025, 1, 1), QTime(0, 30), QTimeZone("Asia/Tokyo")) },
+        { "All Time", at(QDate(2025, 5, 31), ten), std::nullopt },
+        { "Last Decade", at(QDate(2025, 5, 31), ten), std::nullopt },
+        { "Last 7 Days", { QDateTime(), berlin, QCalendar() }, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> cutoff = dateRangeCutoff(c.range, c.context);
+        ASSERT_EQ(cutoff.has_value(), c.cutoff.has_value()) << c.range.toStdString();
+        if (cutoff) {
+            EXPECT_EQ(dateFromAppleSeconds(*cutoff), c.cutoff->toUTC()) << c.range.toStdString();
+        }
+    }
+    // 7 days across the change is 167 hours, not 168.
+    const double now = appleSeconds(QDate(2025, 4, 2), QTime(12, 0));
+    EXPECT_DOUBLE_EQ(now - *dateRangeCutoff("Last 7 Days", at(QDate(2025, 4, 2), QTime(12, 0))), 167 * 3600.0);
+}
+
+TEST(DateRangeCutoffTest, otherCalendarsCountTheirOwnMonths)
+{
+    // 31 May 2025 (Gregorian) is 18 May in the Julian calendar; three Julian months back is
+    // 18 Feb (Julian), i.e. 3 March Gregorian.
+    const DateContext julian { QDateTime(QDate(2025, 5, 31), QTime(10, 0), berlin), berlin,
+        QCalendar(QCalendar::System::Julian) };
+    EXPECT_EQ(dateFromAppleSeconds(*dateRangeCutoff("Last 3 Months", julian)),
+        QDateTime(QDate(2025, 3, 3), QTime(10, 0), berlin).toUTC());
+}
+
+TEST(FilteredAnnotationsTest, dateRangeIsInclusiveAndDropsUndatedOnlyWhenActive)
+{
+    const double cutoff = appleSeconds(QDate(2025, 2, 28), QTime(10, 0));
+    const QList<Annotation> annotations = { dated("at cutoff", cutoff), dated("just before", cutoff - 0.001),
+        dated("undated", std::nullopt), dated("recent", cutoff + 86400) };
+    EXPECT_EQ(shown(annotations, withRange("Last 3 Months")), QStringList({ "at cutoff", "recent" }));
+    EXPECT_EQ(
+        shown(annotations, withRange("All Time")), QStringList({ "just before", "at cutoff", "recent", "undated" }));
+    EXPECT_EQ(shown(annotations, withRange("Some Other Range")).size(), 4);
+}
+
+TEST(FilteredAnnotationsTest, typeFilterMatchesTheTypeNameExactly)
+{
+    const QList<Annotation> annotations
+        = { dated("h", 1, 2), dated("n", 2, 1), dated("nh", 3, 3), dated("seven", 4, 7), dated("zero", 5, 0) };
+    struct Case {
+        const char* type;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        { "Highlight", { "h" } },
+        { "Note", { "n" } },
+        { "Note with Highlight", { "nh" } },
+        { "Type 7", { "seven" } },
+        { "Deleted/Unknown", { "zero" } },
+        { "highlight", {} },
+        { "Type 07", {} },
+        { "Type 0", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(annotations, withType(c.type)), c.texts) << c.type;
+}
+
+TEST(FilteredAnnotationsTest, searchLooksInTextAndNote)
+{
+    const QList<Annotation> annotations = {
+        makeAnnotation(2, 1.0, QStringLiteral("The Quick brown fox")),
+        makeAnnotation(1, 2.0, std::nullopt, QStringLiteral("a QUICK note")),
+        makeAnnotation(3, 3.0, QStringLiteral("Größe"), QStringLiteral("size")),
+        makeAnnotation(2, 4.0, std::nullopt, std::nullopt),
+    };
+    EXPECT_EQ(shown(annotations, withSearch("quick")), QStringList({ "The Quick brown fox", "a QUICK note" }));
+    EXPECT_EQ(shown(annotations, withSearch("GRÖSSE")), QStringList({ "Größe" }));
+    EXPECT_EQ(shown(annotations, withSearch("SIZE")), QStringList({ "Größe" }));
+    EXPECT_EQ(shown(annotations, withSearch("quick ")), QStringList({ "The Quick brown fox", "a QUICK note" }));
+    EXPECT_EQ(shown(annotations, withSearch(" quick ")), QStringList({ "The Quick brown fox", "a QUICK note" }));
+    EXPECT_EQ(shown(annotations, withSearch("fox ")), QStringList());
+}
+
+TEST(FilteredAnnotationsTest, hideCopiedHidesOnlyHighlightKindsWithACopiedUuid)
+{
+    const QList<Annotation> annotations = {
+        makeAnnotation(2, 1.0, QStringLiteral("copied highlight"), std::nullopt, QStringLiteral("u1")),
+        makeAnnotation(3, 2.0, QStringLiteral("copied note with highlight"), std::nullopt, QStringLiteral("u2")),
+        makeAnnotation(1, 3.0, QStringLiteral("copied note"), std::nullopt, QStringLiteral("u3")),
+        makeAnnotation(2, 4.0, QStringLiteral("uncopied"), std::nullopt, QStringLiteral("u4")),
+        makeAnnotation(2, 5.0, QStringLiteral("no uuid"), std::nullopt, std::nullopt),
+    };
+    const QSet<QString> copied = { "u1", "u2", "u3", "" };
+    AnnotationFilter hide;
+    hide.hideCopiedHighlights = true;
+    EXPECT_EQ(shown(annotations, hide, AnnotationSortOption::dateOldest, copied),
+        QStringList({ "copied note", "uncopied", "no uuid" }));
+    EXPECT_EQ(shown(annotations, AnnotationFilter(), AnnotationSortOption::dateOldest, copied).size(), 5);
+}
+
+TEST(FilteredAnnotationsTest, dateOrdersPutUndatedLastInTheirOrder)
+{
+    const QList<Annotation> annotations = { dated("u1", std::nullopt), dated("b", 20), dated("u2", std::nullopt),
+        dated("c", 30), dated("a", 10), dated("a2", 10) };
+    EXPECT_EQ(
+        shown(annotations, {}, AnnotationSortOption::dateNewest), QStringList({ "c", "b", "a", "a2", "u1", "u2" }));
+    EXPECT_EQ(
+        shown(annotations, {}, AnnotationSortOption::dateOldest), QStringList({ "a", "a2", "b", "c", "u1", "u2" }));
+}
+
+TEST(FilteredAnnotationsTest, textOrdersUseThePassageThenTheNote)
+{
+    const QList<Annotation> annotations = {
+        makeAnnotation(2, 1.0, QStringLiteral("banana")),
+        makeAnnotation(1, 2.0, QString(), QStringLiteral("Apple note")),
+        makeAnnotation(2, 3.0, std::nullopt, std::nullopt),
+        makeAnnotation(2, 4.0, QStringLiteral("BANANA")),
+        makeAnnotation(2, 5.0, QStringLiteral("cherry"), QStringLiteral("aaa")),
+        makeAnnotation(2, 6.0, QStringLiteral("Éclair")),
+    };
+    EXPECT_EQ(shown(annotations, {}, AnnotationSortOption::textAZ),
+        QStringList({ "", "Apple note", "banana", "BANANA", "cherry", "Éclair" }));
+    EXPECT_EQ(shown(annotations, {}, AnnotationSortOption::textZA),
+        QStringList({ "Éclair", "cherry", "banana", "BANANA", "Apple note", "" }));
+}
+
+TEST(AvailableTypesTest, distinctNamesInCodePointOrder)
+{
+    EXPECT_EQ(availableTypes({ dated("a", 1, 2), dated("b", 1, 2) }), QStringList({ "All Types", "Highlight" }));
+    EXPECT_FALSE(showsTypeFilter(availableTypes({})));
+    EXPECT_EQ(availableTypes({ dated("a", 1, 3), dated("b", 1, 1), dated("c", 1, 12), dated("d", 1, 0),
+                  dated("e", 1, 2), dated("f", 1, 9) }),
+        QStringList(
+            { "All Types", "Deleted/Unknown", "Highlight", "Note", "Note with Highlight", "Type 12", "Type 9" }));
+}
+
+TEST(AnnotationSelectionTest, operationsWorkOnTheShownList)
+{
+    const Annotation h = dated("h", 1, 2), n = dated("n", 2, 1), nh = dated("nh", 3, 3), other = dated("x", 4, 0);
+    const QList<Annotation> shownList = { h, n, nh, other };
+    EXPECT_EQ(highlightsOf(shownList), AnnotationSelection({ h, nh }));
+    EXPECT_EQ(notesOf(shownList), AnnotationSelection({ n, nh }));
+    EXPECT_EQ(selectAllOf(shownList).size(), 4);
+
+    AnnotationSelection selection;
+    toggleSelection(selection, h);
+    toggleSelection(selection, n);
+    toggleSelection(selection, h);
+    EXPECT_EQ(selection, AnnotationSelection({ n }));
+
+    // The same content built again (a refresh) is a different value.
+    Annotation hAgain = h;
+    hAgain.id = QUuid::createUuid();
+    EXPECT_FALSE(AnnotationSelection({ h }).contains(hAgain));
+}
+
+TEST(AnnotationSelectionTest, orderedSelectionFollowsTheBookThenCreationDate)
+{
+    const Annotation a = dated("a", 5), b = dated("b", 1), c = dated("c", 3), stale1 = dated("stale1", 9),
+                     stale2 = dated("stale2", 2);
+    EXPECT_EQ(textsOf(orderedSelection({ c, a, stale1, stale2 }, { a, b, c })),
+        QStringList({ "a", "c", "stale2", "stale1" }));
+}
+
+TEST(AnnotationPaneTextsTest, headerBarsScopesAndEmptyStates)
+{
+    const AnnotationTally onlyHighlights { 3, 3, 0, 0, 12 };
+    EXPECT_EQ(headerMetrics(onlyHighlights),
+        (QList<HeaderMetric> { { 3, "highlights", NamedColor::Yellow }, { 12, "words", std::nullopt } }));
+    const AnnotationTally mixed { 4, 1, 1, 1, 0 };
+    EXPECT_EQ(headerMetrics(mixed),
+        (QList<HeaderMetric> { { 1, "highlights", NamedColor::Yellow },
+            { 1, "highlights with notes", NamedColor::Blue }, { 1, "notes", NamedColor::Green } }));
+
+    EXPECT_TRUE(showsGenre(QStringLiteral("Poetry")));
+    EXPECT_FALSE(showsGenre(QStringLiteral("Unknown")));
+    EXPECT_FALSE(showsGenre(QString()));
+    EXPECT_FALSE(showsGenre(std::nullopt));
+
+    EXPECT_EQ(showingText(3, 10), "Showing 3 of 10");
+    EXPECT_EQ(selectionText(1), "1 selected");
+    EXPECT_EQ(refreshSucceededMessage(1), "Refreshed 1 annotation");
+    EXPECT_EQ(refreshSucceededMessage(0), "Refreshed 0 annotations");
+
+    struct Case {
+        int total, shown;
+        bool active;
+        int selected;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        { 10, 10, false, 0, { "Export All (10)" } },
+        { 10, 3, true, 0, { "Export All (10)", "Export Filtered (3)" } },
+        { 10, 0, true, 5, { "Export All (10)", "Export Selected (5)" } },
+        { 10, 10, false, 5, { "Export All (10)", "Export Selected (5)" } },
+        { 10, 4, true, 2, { "Export All (10)", "Export Filtered (4)", "Export Selected (2)" } },
+    };
+    for (const Case& c : cases) {
+        QStringList titles;
+        for (const ExportScopeEntry& entry : exportScopes(c.total, c.shown, c.active, c.selected))
+            titles.append(entry.title);
+        EXPECT_EQ(titles, c.titles);
+    }
+
+    EXPECT_EQ(annotationEmptyState(true),
+        (EmptyState { "highlighter", "No matching highlights", "Try clearing the filters above." }));
+    EXPECT_EQ(annotationEmptyState(false), (EmptyState { "highlighter", "No highlights in this book", QString() }));
+
+    AnnotationFilter f;
+    EXPECT_FALSE(filtersActive(f));
+    f.hideCopiedHighlights = true;
+    EXPECT_TRUE(filtersActive(f));
+    EXPECT_TRUE(filtersActive(withRange("Last Year")));
+    EXPECT_TRUE(filtersActive(withSearch(" ")));
+    EXPECT_TRUE(filtersActive(withType("Note")));
+}
