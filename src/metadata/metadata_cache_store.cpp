@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/standard_output.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,14 @@ MetadataCacheStore& MetadataCacheStore::shared()
 {
     // Lives until the process ends, like every other shared store; never destroyed so no
     // late user can find its queue gone.
-    static MetadataCacheStore* const instance = new MetadataCacheStore(cacheURL());
+    static MetadataCacheStore* const instance = [] {
+        auto* store = new MetadataCacheStore(cacheURL());
+        // First use may come from a resolution on a worker thread; its notifications belong
+        // to the main thread, where the settings window shows the count.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            store->moveToThread(app->thread());
+        return store;
+    }();
     return *instance;
 }
 
@@ -83,7 +91,7 @@ void MetadataCacheStore::store(const BookMetadata& metadata, const QString& asse
         m_cache.insert(assetId, metadata);
         save();
         if (m_cache.size() != before)
-            emit countChanged();
+            QMetaObject::invokeMethod(this, &MetadataCacheStore::countChanged, Qt::QueuedConnection);
     });
 }
 

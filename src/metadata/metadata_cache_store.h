@@ -37,7 +37,7 @@ public:
     void waitUntilIdle();
 
 signals:
-    // Emitted from the store's queue after an entry was added.
+    // Delivered on the store's own thread after an entry was added.
     void countChanged();
 
 private:

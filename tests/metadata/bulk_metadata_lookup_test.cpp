@@ -84,7 +84,8 @@ TEST_F(BulkLookupTest, emptyListOrARunningLookupIgnoresStart)
 
 TEST_F(BulkLookupTest, keepsAtMostFourResolutionsInFlight)
 {
-    serveSlowly(50);
+    // Slow enough that the resolutions started together overlap even on a loaded machine.
+    serveSlowly(200);
     lookup.start(books(3, QStringLiteral("Small")));
     ASSERT_TRUE(waitUntilFinished());
     EXPECT_EQ(server.maximumInFlight(), 3);

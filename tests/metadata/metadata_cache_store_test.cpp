@@ -2,6 +2,7 @@
 
 #include "support/temp_profile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -144,4 +145,25 @@ TEST(MetadataCacheStore, manyThreadsStoreAndReadAtOnce)
     EXPECT_EQ(store.count(), 100);
     store.waitUntilIdle();
     EXPECT_EQ(MetadataCacheStore(store.filePath()).count(), 100);
+}
+
+TEST(MetadataCacheStore, countChangesAreAnnouncedOnTheStoresThread)
+{
+    QTemporaryDir dir;
+    MetadataCacheStore store(dir.filePath(QStringLiteral("MetadataCache.json")));
+    QThread* announcedOn = nullptr;
+    int announcements = 0;
+    QObject::connect(&store, &MetadataCacheStore::countChanged, [&] {
+        announcedOn = QThread::currentThread();
+        ++announcements;
+    });
+    std::thread([&store] {
+        store.store(record(QStringLiteral("P")), QStringLiteral("A"));
+        store.store(record(QStringLiteral("Q")), QStringLiteral("A")); // a replacement changes no count
+    }).join();
+    store.waitUntilIdle();
+    ASSERT_TRUE(test::waitFor([&] { return announcements == 1; }));
+    EXPECT_EQ(announcedOn, QThread::currentThread());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announcements, 1);
 }
