@@ -1,0 +1,619 @@
+#include "backup/backup_file.h"
+
+#include "backup/annotation_key.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pagelark {
+
+BackupAnnotation BackupAnnotation::from(const Annotation& a)
+{
+    return { a.assetId, a.selectedText, a.note, a.type, a.location, a.creationDate, a.annotationUuid, a.colorIndex,
+        a.locationText };
+}
+
+Annotation BackupAnnotation::toAnnotation() const
+{
+    Annotation a;
+    a.assetId = assetId;
+    a.selectedText = selectedText;
+    a.note = note;
+    a.type = type;
+    a.location = location;
+    a.creationDate = creationDate;
+    a.annotationUuid = annotationUuid;
+    a.colorIndex = colorIndex;
+    a.locationText = locationText;
+    return a;
+}
+
+int BackupFile::annotationCount() const
+{
+    qsizetype total = 0;
+    for (const BackupBook& book : books)
+        total += book.annotations.size();
+    return int(total);
+}
+
+QString internetDateTime(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::optional<QDateTime> parseInternetDateTime(QStringView text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(text.toString(), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+// ---- encoding
+
+namespace {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+class Encoder {
+public:
+    explicit Encoder(rapidjson::StringBuffer& buffer)
+        : m_writer(buffer)
+    { }
+
+    void key(const char* name) { m_writer.Key(name, rapidjson::SizeType(std::strlen(name))); }
+    void string(const QString& text)
+    {
+        m_utf8 = text.toUtf8();
+        m_writer.String(m_utf8.constData(), rapidjson::SizeType(m_utf8.size()));
+    }
+    void member(const char* name, const QString& text)
+    {
+        key(name);
+        string(text);
+    }
+    void member(const char* name, const std::optional<QString>& text)
+    {
+        if (text)
+            member(name, *text);
+    }
+    void member(const char* name, std::int64_t number)
+    {
+        key(name);
+        m_writer.Int64(number);
+    }
+    void member(const char* name, std::optional<std::int64_t> number)
+    {
+        if (number)
+            member(name, *number);
+    }
+    // JSON has no NaN or infinity; such a value is left out rather than making the file unreadable.
+    void member(const char* name, std::optional<double> number)
+    {
+        if (number && std::isfinite(*number)) {
+            key(name);
+            m_writer.Double(*number);
+        }
+    }
+
+    void annotation(const BackupAnnotation& a)
+    {
+        m_writer.StartObject();
+        member("assetId", a.assetId);
+        member("selectedText", a.selectedText);
+        member("note", a.note);
+        member("type", a.type);
+        member("location", a.location);
+        member("creationDate", a.creationDate);
+        member("annotationUuid", a.annotationUuid);
+        member("colorIndex", a.colorIndex);
+        member("locationText", a.locationText);
+        m_writer.EndObject();
+    }
+
+    void book(const BackupBook& b)
+    {
+        m_writer.StartObject();
+        member("assetId", b.assetId);
+        member("title", b.title);
+        member("author", b.author);
+        member("genre", b.genre);
+        key("annotations");
+        m_writer.StartObject();
+        for (auto it = b.annotations.cbegin(); it != b.annotations.cend(); ++it) {
+            string(it.key());
+            annotation(it.value());
+        }
+        m_writer.EndObject();
+        m_writer.EndObject();
+    }
+
+    void file(const BackupFile& f)
+    {
+        m_writer.StartObject();
+        member("version", f.version);
+        if (f.lastUpdated)
+            member("lastUpdated", internetDateTime(*f.lastUpdated));
+        key("books");
+        m_writer.StartObject();
+        for (auto it = f.books.cbegin(); it != f.books.cend(); ++it) {
+            string(it.key());
+            book(it.value());
+        }
+        m_writer.EndObject();
+        m_writer.EndObject();
+    }
+
+private:
+    JsonWriter m_writer;
+    QByteArray m_utf8;
+};
+
+} // namespace
+
+QByteArray encodeBackupFile(const BackupFile& file)
+{
+    rapidjson::StringBuffer buffer;
+    Encoder(buffer).file(file);
+    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+// ---- decoding
+
+namespace {
+
+// Streams the document straight into the records (no intermediate tree), checking every key's
+// type as it goes.
+class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
+public:
+    BackupFile file;
+    QString problem;
+
+    bool Null() { return skipped() || scalar(Value::null); }
+    bool Bool(bool) { return skipped() || fail("a true/false value"); }
+    bool Int(int n) { return integer(n); }
+    bool Uint(unsigned n) { return integer(n); }
+    bool Int64(std::int64_t n) { return integer(n); }
+    bool Uint64(std::uint64_t n)
+    {
+        if (n > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return number(double(n));
+        return integer(std::int64_t(n));
+    }
+    bool Double(double d) { return number(d); }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (skipped())
+            return true;
+        m_text = QString::fromUtf8(text, qsizetype(length));
+        return scalar(Value::string);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (m_skipDepth > 0)
+            return true;
+        const std::string_view name(text, length);
+        switch (m_level) {
+        case Level::root:
+            m_field = name == "version" ? Field::version
+                : name == "lastUpdated" ? Field::lastUpdated
+                : name == "books"       ? Field::books
+                                        : Field::unknown;
+            break;
+        case Level::books:
+            m_bookKey = QString::fromUtf8(text, qsizetype(length));
+            m_field = Field::bookEntry;
+            break;
+        case Level::book:
+            m_field = name == "assetId" ? Field::bookAssetId
+                : name == "title"       ? Field::title
+                : name == "author"      ? Field::author
+                : name == "genre"       ? Field::genre
+                : name == "annotations" ? Field::annotations
+                                        : Field::unknown;
+            break;
+        case Level::annotations:
+            m_annotationKey = QString::fromUtf8(text, qsizetype(length));
+            m_field = Field::annotationEntry;
+            break;
+        case Level::annotation:
+            m_field = name == "assetId"    ? Field::assetId
+                : name == "selectedText"   ? Field::selectedText
+                : name == "note"           ? Field::note
+                : name == "type"           ? Field::type
+                : name == "location"       ? Field::location
+                : name == "creationDate"   ? Field::creationDate
+                : name == "annotationUuid" ? Field::annotationUuid
+                : name == "colorIndex"     ? Field::colorIndex
+                : name == "locationText"   ? Field::locationText
+                                           : Field::unknown;
+            break;
+        case Level::start:
+        case Level::done:
+            return false;
+        }
+        m_skipNext = m_field == Field::unknown;
+        return true;
+    }
+    bool StartObject()
+    {
+        if (enterSkipped())
+            return true;
+        switch (m_level) {
+        case Level::start:
+            m_level = Level::root;
+            m_seen = 0;
+            return true;
+        case Level::root:
+            if (m_field != Field::books)
+                return fail("an object");
+            m_rootSeen |= bit(Field::books);
+            file.books.clear();
+            m_level = Level::books;
+            return true;
+        case Level::books:
+            m_book = BackupBook();
+            m_seen = 0;
+            m_level = Level::book;
+            return true;
+        case Level::book:
+            if (m_field != Field::annotations)
+                return fail("an object");
+            m_seen |= bit(Field::annotations);
+            m_book.annotations.clear();
+            m_level = Level::annotations;
+            return true;
+        case Level::annotations:
+            m_annotation = BackupAnnotation();
+            m_annotationSeen = 0;
+            m_level = Level::annotation;
+            return true;
+        case Level::annotation:
+        case Level::done:
+            return fail("an object");
+        }
+        return false;
+    }
+    bool EndObject(rapidjson::SizeType)
+    {
+        if (leaveSkipped())
+            return true;
+        switch (m_level) {
+        case Level::annotation:
+            if (!(m_annotationSeen & bit(Field::assetId)) || !(m_annotationSeen & bit(Field::type)))
+                return invalid(QStringLiteral("An annotation lacks its assetId or type."));
+            m_book.annotations.insert(m_annotationKey, std::move(m_annotation));
+            m_level = Level::annotations;
+            return true;
+        case Level::annotations:
+            m_level = Level::book;
+            return true;
+        case Level::book: {
+            const int required
+                = bit(Field::bookAssetId) | bit(Field::title) | bit(Field::author) | bit(Field::annotations);
+            if ((m_seen & required) != required)
+                return invalid(QStringLiteral("A book lacks its assetId, title, author or annotations."));
+            file.books.insert(m_bookKey, std::move(m_book));
+            m_level = Level::books;
+            return true;
+        }
+        case Level::books:
+            m_level = Level::root;
+            return true;
+        case Level::root:
+            if (!(m_rootSeen & bit(Field::version)) || !(m_rootSeen & bit(Field::books)))
+                return invalid(QStringLiteral("The file lacks its version or books."));
+            m_level = Level::done;
+            return true;
+        case Level::start:
+        case Level::done:
+            return false;
+        }
+        return false;
+    }
+    bool StartArray() { return enterSkipped() || fail("an array"); }
+    bool EndArray(rapidjson::SizeType) { return leaveSkipped(); }
+
+private:
+    enum class Level { start, root, books, book, annotations, annotation, done };
+    enum class Field {
+        unknown,
+        version,
+        lastUpdated,
+        books,
+        bookEntry,
+        bookAssetId,
+        title,
+        author,
+        genre,
+        annotations,
+        annotationEntry,
+        assetId,
+        selectedText,
+        note,
+        type,
+        location,
+        creationDate,
+        annotationUuid,
+        colorIndex,
+        locationText
+    };
+    enum class Value { null, string, integer, number };
+
+    static int bit(Field f) { return 1 << int(f); }
+
+    // An unknown key's value is skipped whole, however deeply nested.
+    bool skipped()
+    {
+        if (m_skipDepth > 0)
+            return true;
+        if (m_skipNext) {
+            m_skipNext = false;
+            return true;
+        }
+        return false;
+    }
+    bool enterSkipped()
+    {
+        if (m_skipDepth > 0 || m_skipNext) {
+            m_skipNext = false;
+            ++m_skipDepth;
+            return true;
+        }
+        return false;
+    }
+    bool leaveSkipped()
+    {
+        if (m_skipDepth == 0)
+            return false;
+        --m_skipDepth;
+        return true;
+    }
+
+    bool integer(std::int64_t n)
+    {
+        if (skipped())
+            return true;
+        m_integer = n;
+        m_number = double(n);
+        return scalar(Value::integer);
+    }
+    bool number(double d)
+    {
+        if (skipped())
+            return true;
+        m_number = d;
+        // An integral number written with a fraction (1.0) still reads as an integer.
+        const bool integral = std::trunc(d) == d && std::fabs(d) < 9.2e18;
+        m_integer = integral ? std::int64_t(d) : 0;
+        return scalar(integral ? Value::integer : Value::number);
+    }
+
+    bool fail(const char* what)
+    {
+        return invalid(QStringLiteral("Unexpected %1 in the backup.").arg(QLatin1String(what)));
+    }
+    bool invalid(QString message)
+    {
+        problem = std::move(message);
+        return false;
+    }
+
+    static bool setText(std::optional<QString>& target, Value value, const QString& text)
+    {
+        if (value == Value::null)
+            target.reset();
+        else if (value == Value::string)
+            target = text;
+        else
+            return false;
+        return true;
+    }
+    static bool setRequiredText(QString& target, Value value, const QString& text)
+    {
+        if (value != Value::string)
+            return false;
+        target = text;
+        return true;
+    }
+    template <typename T> static bool setNumber(std::optional<T>& target, Value value, T number)
+    {
+        if (value == Value::null)
+            target.reset();
+        else if (value == Value::integer || (value == Value::number && std::is_floating_point_v<T>))
+            target = number;
+        else
+            return false;
+        return true;
+    }
+
+    bool scalar(Value value)
+    {
+        bool ok = false;
+        switch (m_level) {
+        case Level::root:
+            if (m_field == Field::version) {
+                ok = value == Value::integer;
+                file.version = m_integer;
+                m_rootSeen |= bit(Field::version);
+            } else if (m_field == Field::lastUpdated) {
+                if (value == Value::null) {
+                    file.lastUpdated.reset();
+                    ok = true;
+                } else if (value == Value::string) {
+                    file.lastUpdated = parseInternetDateTime(m_text);
+                    if (!file.lastUpdated)
+                        return invalid(
+                            QStringLiteral("The date “%1” is not in the form 2025-03-01T09:30:00Z.").arg(m_text));
+                    ok = true;
+                }
+            }
+            break;
+        case Level::book:
+            m_seen |= bit(m_field);
+            switch (m_field) {
+            case Field::bookAssetId:
+                ok = setRequiredText(m_book.assetId, value, m_text);
+                break;
+            case Field::title:
+                ok = setRequiredText(m_book.title, value, m_text);
+                break;
+            case Field::author:
+                ok = setRequiredText(m_book.author, value, m_text);
+                break;
+            case Field::genre:
+                ok = setText(m_book.genre, value, m_text);
+                break;
+            default:
+                break;
+            }
+            break;
+        case Level::annotation: {
+            BackupAnnotation& a = m_annotation;
+            m_annotationSeen |= bit(m_field);
+            switch (m_field) {
+            case Field::assetId:
+                ok = setRequiredText(a.assetId, value, m_text);
+                break;
+            case Field::selectedText:
+                ok = setText(a.selectedText, value, m_text);
+                break;
+            case Field::note:
+                ok = setText(a.note, value, m_text);
+                break;
+            case Field::annotationUuid:
+                ok = setText(a.annotationUuid, value, m_text);
+                break;
+            case Field::locationText:
+                ok = setText(a.locationText, value, m_text);
+                break;
+            case Field::type:
+                ok = value == Value::integer;
+                a.type = m_integer;
+                break;
+            case Field::colorIndex:
+                ok = setNumber(a.colorIndex, value, m_integer);
+                break;
+            case Field::location:
+                ok = setNumber(a.location, value, m_number);
+                break;
+            case Field::creationDate:
+                ok = setNumber(a.creationDate, value, m_number);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (!ok && problem.isEmpty())
+            problem = QStringLiteral("A value in the backup has the wrong type.");
+        return ok;
+    }
+
+    Level m_level = Level::start;
+    Field m_field = Field::unknown;
+    bool m_skipNext = false;
+    int m_skipDepth = 0;
+    int m_rootSeen = 0;
+    int m_seen = 0;
+    int m_annotationSeen = 0;
+    QString m_text;
+    std::int64_t m_integer = 0;
+    double m_number = 0;
+    QString m_bookKey;
+    QString m_annotationKey;
+    BackupBook m_book;
+    BackupAnnotation m_annotation;
+};
+
+// Lets rapidjson read a QByteArrayView without copying it into a NUL-terminated buffer.
+struct ViewStream {
+    using Ch = char;
+    const char* cursor;
+    const char* end;
+    const char* begin;
+    Ch Peek() const { return cursor == end ? '\0' : *cursor; }
+    Ch Take() { return cursor == end ? '\0' : *cursor++; }
+    size_t Tell() const { return size_t(cursor - begin); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) { }
+    void Flush() { }
+    size_t PutEnd(Ch*) { return 0; }
+};
+
+} // namespace
+
+Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
+{
+    Decoder decoder;
+    rapidjson::Reader reader;
+    ViewStream stream { json.data(), json.data() + json.size(), json.data() };
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, decoder);
+    if (result.IsError()) {
+        if (!decoder.problem.isEmpty())
+            return decoder.problem;
+        return QStringLiteral("The backup is not valid JSON (%1 at byte %2).")
+            .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
+            .arg(result.Offset());
+    }
+    return std::move(decoder.file);
+}
+
+// ---- merge and conversion
+
+void mergeBooks(BackupFile& file, const QList<Book>& books)
+{
+    for (const Book& book : books) {
+        if (book.annotations.isEmpty())
+            continue;
+        auto it = file.books.find(book.assetId);
+        if (it == file.books.end())
+            it = file.books.insert(book.assetId, BackupBook { book.assetId, book.title, book.author, book.genre, {} });
+        BackupBook& stored = it.value();
+        if (!book.title.isEmpty() && book.title != missingBookDataTitle) {
+            stored.title = book.title;
+            stored.author = book.author;
+            stored.genre = book.genre;
+        }
+        stored.annotations.reserve(stored.annotations.size() + book.annotations.size());
+        for (const Annotation& annotation : book.annotations)
+            stored.annotations.insert(annotationKey(annotation), BackupAnnotation::from(annotation));
+    }
+}
+
+QList<Book> booksFromBackup(const BackupFile& file)
+{
+    QList<Book> books;
+    books.reserve(file.books.size());
+    for (const BackupBook& stored : file.books) {
+        Book book;
+        book.assetId = stored.assetId;
+        book.title = stored.title;
+        book.author = stored.author;
+        book.genre = stored.genre;
+        book.annotations.reserve(stored.annotations.size());
+        for (const BackupAnnotation& annotation : stored.annotations)
+            book.annotations.append(annotation.toAnnotation());
+        std::stable_sort(book.annotations.begin(), book.annotations.end(),
+            [](const Annotation& a, const Annotation& b) { return a.location.value_or(0) < b.location.value_or(0); });
+        books.append(std::move(book));
+    }
+    return books;
+}
+
+} // namespace pagelark

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "library/book.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace pagelark {
+
+// One annotation as the backup keeps it: every field of `Annotation` but its in-memory id.
+struct BackupAnnotation {
+    QString assetId;
+    std::optional<QString> selectedText;
+    std::optional<QString> note;
+    std::int64_t type = 0;
+    std::optional<double> location;
+    std::optional<double> creationDate;
+    std::optional<QString> annotationUuid;
+    std::optional<std::int64_t> colorIndex;
+    std::optional<QString> locationText;
+
+    bool operator==(const BackupAnnotation&) const = default;
+
+    static BackupAnnotation from(const Annotation& annotation);
+    Annotation toAnnotation() const;
+};
+
+struct BackupBook {
+    QString assetId;
+    QString title;
+    QString author;
+    std::optional<QString> genre;
+    QHash<QString, BackupAnnotation> annotations; // by annotationKey
+
+    bool operator==(const BackupBook&) const = default;
+};
+
+// The decoded PagelarkBackup.json.
+struct BackupFile {
+    std::int64_t version = 1;
+    std::optional<QDateTime> lastUpdated; // whole seconds, UTC
+    QHash<QString, BackupBook> books; // by asset ID
+
+    bool operator==(const BackupFile&) const = default;
+
+    int annotationCount() const;
+};
+
+// Compact JSON; absent optionals are left out, dates are "2025-03-01T09:30:00Z".
+QByteArray encodeBackupFile(const BackupFile& file);
+
+// Strict: a missing required key, a value of the wrong type or a date in another form fails the
+// whole file, with a sentence saying what was wrong.
+Result<BackupFile, QString> decodeBackupFile(QByteArrayView json);
+
+// Adds and replaces, never removes. Books without annotations are skipped; a placeholder or
+// empty title keeps the stored title, author and genre. Does not touch `lastUpdated`.
+void mergeBooks(BackupFile& file, const QList<Book>& books);
+
+// One new `Book` per backup book (in no particular order), its annotations in reading order.
+QList<Book> booksFromBackup(const BackupFile& file);
+
+// The internet date-time form of the backup: UTC, no fractional seconds.
+QString internetDateTime(const QDateTime& date);
+std::optional<QDateTime> parseInternetDateTime(QStringView text);
+
+} // namespace pagelark

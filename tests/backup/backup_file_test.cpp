@@ -1,0 +1,254 @@
+#include "backup/annotation_key.h"
+#include "backup/backup_file.h"
+#include "backup_test_support.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace pagelark;
+using namespace pagelark::test;
+
+TEST(AnnotationKey, usesTheUuidOrTheCompositeKey)
+{
+    const QString id = QStringLiteral("BOOK");
+    struct Case {
+        Annotation annotation;
+        const char* key;
+    };
+    const Case cases[] = {
+        { backupAnnotation(id, QStringLiteral("U-1"), 5, QStringLiteral("t")), "U-1" },
+        { backupAnnotation(id, std::nullopt, std::nullopt, QStringLiteral("Text"), QStringLiteral("Note")),
+            "BOOK|-1.0|Text|Note" },
+        { backupAnnotation(id, QString(), 1234, QStringLiteral("Text")), "BOOK|1234.0|Text|" },
+        { backupAnnotation(id, std::nullopt, 5.25, std::nullopt, QStringLiteral("n")), "BOOK|5.25||n" },
+        { backupAnnotation(id, std::nullopt, 0.1, QStringLiteral("a|b")), "BOOK|0.1|a|b|" },
+        { backupAnnotation(id, std::nullopt, 0, QString()), "BOOK|0.0||" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(annotationKey(c.annotation), QString::fromUtf8(c.key));
+}
+
+TEST(AnnotationKey, locationTextIsTheShortestRoundTrip)
+{
+    const std::pair<std::optional<double>, const char*> cases[] = {
+        { std::nullopt, "-1.0" },
+        { 1234.0, "1234.0" },
+        { 5.25, "5.25" },
+        { -0.0, "-0.0" },
+        { 0.1 + 0.2, "0.30000000000000004" },
+        { 1e-4, "0.0001" },
+        { 1e-5, "1e-05" },
+        { 1e15, "1000000000000000.0" },
+        { 1e17, "1e+17" },
+        { 123456.789, "123456.789" },
+    };
+    for (const auto& [location, text] : cases)
+        EXPECT_EQ(locationKeyText(location), QString::fromLatin1(text));
+}
+
+namespace {
+
+BackupFile sampleFile()
+{
+    BackupFile file;
+    file.version = 1;
+    file.lastUpdated = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    Book full = backupBook(QStringLiteral("A"), QStringLiteral("Über “Quotes”\n"), 2);
+    full.annotations[0].note = QStringLiteral("a note with \"quotes\" and \\ and \t and 😀");
+    full.annotations[0].creationDate = 764932801.123456789;
+    full.annotations[1].colorIndex.reset();
+    full.annotations[1].location = 1234.5;
+    Book sparse;
+    sparse.assetId = QStringLiteral("B");
+    Annotation bare;
+    bare.assetId = QStringLiteral("B");
+    bare.note = QStringLiteral("only a note");
+    bare.type = 1;
+    sparse.annotations.append(bare);
+    mergeBooks(file, { full, sparse });
+    return file;
+}
+
+} // namespace
+
+TEST(BackupFileFormat, writesTheExactCompactShape)
+{
+    const QByteArray json = encodeBackupFile(sampleFile());
+    EXPECT_FALSE(json.contains('\n'));
+    EXPECT_FALSE(json.contains(": ")) << "compact form";
+
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(root.keys(), (QStringList { "books", "lastUpdated", "version" }));
+    EXPECT_EQ(root.value("version").toInt(), 1);
+    EXPECT_EQ(root.value("lastUpdated").toString(), "2025-03-01T09:30:00Z");
+
+    const QJsonObject a = root.value("books").toObject().value("A").toObject();
+    EXPECT_EQ(a.keys(), (QStringList { "annotations", "assetId", "author", "genre", "title" }));
+    const QJsonObject first = a.value("annotations").toObject().value("A-0").toObject();
+    EXPECT_EQ(first.keys(),
+        (QStringList { "annotationUuid", "assetId", "colorIndex", "creationDate", "location", "locationText", "note",
+            "selectedText", "type" }));
+    EXPECT_TRUE(first.value("type").isDouble());
+    EXPECT_EQ(first.value("creationDate").toDouble(), 764932801.123456789);
+
+    const QJsonObject b = root.value("books").toObject().value("B").toObject();
+    EXPECT_EQ(b.keys(), (QStringList { "annotations", "assetId", "author", "title" })) << "absent genre is omitted";
+    const QJsonObject bare = b.value("annotations").toObject().value("B|-1.0||only a note").toObject();
+    EXPECT_EQ(bare.keys(), (QStringList { "assetId", "note", "type" })) << "absent optionals are omitted";
+}
+
+TEST(BackupFileFormat, roundTripsEveryValueExactly)
+{
+    BackupFile file = sampleFile();
+    auto* random = QRandomGenerator::global();
+    Book many = backupBook(QStringLiteral("C"), QStringLiteral("Random"), 200);
+    for (Annotation& a : many.annotations) {
+        a.creationDate = random->generateDouble() * 1e9;
+        a.location = random->generateDouble() * std::pow(10.0, random->bounded(-8, 20));
+    }
+    mergeBooks(file, { many });
+    const auto decoded = decodeBackupFile(encodeBackupFile(file));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    EXPECT_EQ(decoded.value(), file);
+}
+
+TEST(BackupFileFormat, readsFilesWithoutOptionalKeysOrWithUnknownOnes)
+{
+    const QByteArray json = R"({"version":7,"books":{"X":{"assetId":"X","title":"T","author":"","genre":null,
+        "extra":{"nested":[1,{"a":[]}]},"annotations":{"k":{"assetId":"X","type":2.0,"location":3,"note":null,
+        "future":[true]}}}},"unknown":false})";
+    const auto decoded = decodeBackupFile(json);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    const BackupFile& file = decoded.value();
+    EXPECT_EQ(file.version, 7) << "kept as read";
+    EXPECT_FALSE(file.lastUpdated);
+    const BackupAnnotation& a = file.books["X"].annotations["k"];
+    EXPECT_EQ(a.type, 2);
+    EXPECT_EQ(a.location, 3.0);
+    EXPECT_FALSE(a.note);
+    EXPECT_FALSE(a.locationText);
+    EXPECT_FALSE(file.books["X"].genre);
+}
+
+TEST(BackupFileFormat, rejectsMalformedFiles)
+{
+    const char* const cases[] = {
+        "",
+        "not json",
+        "[]",
+        R"({"version":1,"books":{}} trailing)",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{}}})",
+        R"({"books":{}})",
+        R"({"version":1})",
+        R"({"version":"1","books":{}})",
+        R"({"version":1.5,"books":{}})",
+        R"({"version":1,"books":[]})",
+        R"({"version":1,"lastUpdated":"2025-03-01T09:30:00.123Z","books":{}})",
+        R"({"version":1,"lastUpdated":"2025-03-01 09:30:00","books":{}})",
+        R"({"version":1,"lastUpdated":"2025-02-30T09:30:00Z","books":{}})",
+        R"({"version":1,"lastUpdated":1740821400,"books":{}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":5,"author":"A","annotations":{}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":null,"author":"A","annotations":{}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","annotations":{}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A"}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":[]}}})",
+        R"({"version":1,"books":{"X":"book"}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"type":2}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X"}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":"2"}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"location":"0"}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"colorIndex":1.5}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"note":7}}}}})",
+    };
+    for (const char* json : cases) {
+        const auto decoded = decodeBackupFile(QByteArray(json));
+        EXPECT_FALSE(decoded.ok()) << json;
+        if (!decoded.ok()) {
+            EXPECT_FALSE(decoded.error().isEmpty());
+        }
+    }
+    EXPECT_TRUE(
+        decodeBackupFile(QByteArray(R"({"version":1,"lastUpdated":"2025-03-01T10:30:00+01:00","books":{}})")).ok());
+}
+
+TEST(BackupMerge, addsAndReplacesButNeverRemoves)
+{
+    BackupFile file;
+    Book book = backupBook(QStringLiteral("A"), QStringLiteral("Title"), 3);
+    book.annotations.append(backupAnnotation("A", QString(), 7, QStringLiteral("no uuid"), QStringLiteral("v1")));
+    mergeBooks(file, { book, backupBook(QStringLiteral("EMPTY"), QStringLiteral("Nothing"), 0) });
+    EXPECT_EQ(file.books.keys(), QStringList { "A" }) << "a book without annotations is never added";
+    EXPECT_EQ(file.annotationCount(), 4);
+    EXPECT_TRUE(file.books["A"].annotations.contains("A|7.0|no uuid|v1"));
+
+    // A later load: one highlight deleted, one edited, the composite-keyed note changed.
+    Book later = book;
+    later.annotations.removeAt(0);
+    later.annotations[0].selectedText = QStringLiteral("edited");
+    later.annotations.last().note = QStringLiteral("v2");
+    const BackupFile before = file;
+    mergeBooks(file, { later });
+    const BackupBook& stored = file.books["A"];
+    EXPECT_EQ(stored.annotations.size(), 5) << "old composite key stays beside the new one";
+    EXPECT_EQ(stored.annotations["A-0"], before.books["A"].annotations["A-0"]) << "deleted highlight kept";
+    EXPECT_EQ(stored.annotations["A-1"].selectedText, "edited") << "same key replaced whole";
+    EXPECT_TRUE(stored.annotations.contains("A|7.0|no uuid|v1"));
+    EXPECT_TRUE(stored.annotations.contains("A|7.0|no uuid|v2"));
+
+    // Merging the same data again changes nothing.
+    const BackupFile settled = file;
+    mergeBooks(file, { later });
+    EXPECT_EQ(file, settled);
+}
+
+TEST(BackupMerge, placeholderTitlesKeepTheStoredBookData)
+{
+    BackupFile file;
+    Book placeholder = backupBook(QStringLiteral("A"), missingBookDataTitle, 1);
+    placeholder.author = QStringLiteral("Asset ID: A");
+    placeholder.genre = QStringLiteral("Unknown");
+    mergeBooks(file, { placeholder });
+    EXPECT_EQ(file.books["A"].title, missingBookDataTitle) << "a new book starts with what it has";
+
+    Book real = backupBook(QStringLiteral("A"), QStringLiteral("Real"), 2);
+    real.genre.reset();
+    mergeBooks(file, { real });
+    EXPECT_EQ(file.books["A"].title, "Real");
+    EXPECT_EQ(file.books["A"].author, "Author of Real");
+    EXPECT_FALSE(file.books["A"].genre) << "an absent live genre replaces the stored one";
+
+    Book gone = backupBook(QStringLiteral("A"), missingBookDataTitle, 3);
+    Book untitled = backupBook(QStringLiteral("A"), QString(), 3);
+    mergeBooks(file, { gone, untitled });
+    EXPECT_EQ(file.books["A"].title, "Real");
+    EXPECT_EQ(file.books["A"].author, "Author of Real");
+    EXPECT_EQ(file.books["A"].annotations.size(), 3) << "annotations still merged";
+}
+
+TEST(BackupMerge, booksComeBackWithFreshIdsInReadingOrder)
+{
+    BackupFile file;
+    Book book = backupBook(QStringLiteral("A"), QStringLiteral("T"), 0);
+    for (const double location : { 30.0, 2.5, 100.0 })
+        book.annotations.append(
+            backupAnnotation("A", QStringLiteral("u%1").arg(location), location, QStringLiteral("x")));
+    book.annotations.append(backupAnnotation("A", QStringLiteral("none"), std::nullopt, QStringLiteral("x")));
+    book.path = QStringLiteral("/somewhere");
+    book.isFinished = true;
+    mergeBooks(file, { book });
+
+    const QList<Book> first = booksFromBackup(file);
+    const QList<Book> second = booksFromBackup(file);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_NE(first[0].id, second[0].id);
+    EXPECT_NE(first[0].annotations[0].id, second[0].annotations[0].id);
+    EXPECT_FALSE(first[0].path);
+    EXPECT_FALSE(first[0].isFinished);
+    QList<std::optional<double>> order;
+    for (const Annotation& a : first[0].annotations)
+        order.append(a.location);
+    EXPECT_EQ(order, (QList<std::optional<double>> { std::nullopt, 2.5, 30.0, 100.0 }));
+}
