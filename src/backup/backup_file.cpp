@@ -44,12 +44,15 @@ int BackupFile::annotationCount() const
     return int(total);
 }
 
-QString internetDateTime(const QDateTime& date)
+namespace {
+
+// The backup's date form: internet date-time in UTC without fractional seconds.
+QString backupDateText(const QDateTime& date)
 {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-std::optional<QDateTime> parseInternetDateTime(QStringView text)
+std::optional<QDateTime> parseBackupDate(QStringView text)
 {
     static const QRegularExpression form(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
@@ -60,10 +63,6 @@ std::optional<QDateTime> parseInternetDateTime(QStringView text)
         return std::nullopt;
     return date.toUTC();
 }
-
-// ---- encoding
-
-namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
@@ -145,7 +144,7 @@ public:
         m_writer.StartObject();
         member("version", f.version);
         if (f.lastUpdated)
-            member("lastUpdated", internetDateTime(*f.lastUpdated));
+            member("lastUpdated", backupDateText(*f.lastUpdated));
         key("books");
         m_writer.StartObject();
         for (auto it = f.books.cbegin(); it != f.books.cend(); ++it) {
@@ -453,7 +452,7 @@ private:
                     file.lastUpdated.reset();
                     ok = true;
                 } else if (value == Value::string) {
-                    file.lastUpdated = parseInternetDateTime(m_text);
+                    file.lastUpdated = parseBackupDate(m_text);
                     if (!file.lastUpdated)
                         return invalid(
                             QStringLiteral("The date “%1” is not in the form 2025-03-01T09:30:00Z.").arg(m_text));

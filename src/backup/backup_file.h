@@ -68,8 +68,4 @@ void mergeBooks(BackupFile& file, const QList<Book>& books);
 // One new `Book` per backup book (in no particular order), its annotations in reading order.
 QList<Book> booksFromBackup(const BackupFile& file);
 
-// The internet date-time form of the backup: UTC, no fractional seconds.
-QString internetDateTime(const QDateTime& date);
-std::optional<QDateTime> parseInternetDateTime(QStringView text);
-
 } // namespace pagelark
