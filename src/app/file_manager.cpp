@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace pagelark {
@@ -35,6 +36,12 @@ QString FileManager::showItemLabel()
 #else
     return QStringLiteral("Show in File Manager");
 #endif
+}
+
+QUrl FileManager::defaultSaveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
 
 QString FileManager::fallbackFolder(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace pagelark {
@@ -25,6 +26,9 @@ public:
     // Asks the file manager to show `path` selected (org.freedesktop.FileManager1 over D-Bus);
     // without that service, opens the nearest existing folder that holds it.
     Q_INVOKABLE void showItem(const QString& path);
+
+    // Where save dialogs start: the Documents folder, or the home folder when there is none.
+    Q_INVOKABLE static QUrl defaultSaveFolder();
 
     // The folder opened when no file manager takes the request: the file's own folder, or the
     // closest ancestor that exists when the file or its folder is not there yet.

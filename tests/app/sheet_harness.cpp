@@ -1,5 +1,7 @@
 #include "sheet_harness.h"
 
+#include "support/temp_profile.h"
+
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -179,6 +181,50 @@ QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     }
+    return object;
+}
+
+QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width, int height)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        ApplicationWindow {
+            color: theme.window
+            function openSheet(url, properties) {
+                const component = Qt.createComponent(url)
+                if (component.status !== Component.Ready) {
+                    console.warn(component.errorString())
+                    return null
+                }
+                const sheet = component.createObject(contentItem, properties)
+                sheet.open()
+                return sheet
+            }
+        })",
+        QUrl(QStringLiteral("qrc:/sheet-host.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(component.create());
+    if (!window) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    window->resize(width, height);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+}
+
+QObject* openSheet(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties)
+{
+    QVariant sheet;
+    QMetaObject::invokeMethod(host, "openSheet", Q_RETURN_ARG(QVariant, sheet),
+        Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Pagelark/") + qmlFile), Q_ARG(QVariant, properties));
+    QObject* object = sheet.value<QObject*>();
+    EXPECT_NE(object, nullptr) << qmlFile.toStdString();
+    if (object)
+        waitFor([&] { return object->property("opened").toBool(); }, 3000);
     return object;
 }
 

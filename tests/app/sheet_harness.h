@@ -29,4 +29,9 @@ void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Q
 QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const QVariantMap& properties);
 QQuickWindow* windowOf(QObject* object);
 
+// A plain application window to open sheets in, the way the main window does.
+QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width = 1000, int height = 760);
+// Creates the sheet of `qmlFile` in `host` with the given properties and opens it.
+QObject* openSheet(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties = {});
+
 } // namespace pagelark::test

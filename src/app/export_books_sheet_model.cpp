@@ -1,0 +1,36 @@
+#include "app/export_books_sheet_model.h"
+
+#include "browse/library_list_model.h"
+#include "export/export_format.h"
+
+namespace pagelark {
+
+ExportBooksSheetModel::ExportBooksSheetModel(QObject* parent)
+    : MultiBookExportModel(parent)
+{ }
+
+QStringList ExportBooksSheetModel::formatSymbols()
+{
+    QStringList symbols;
+    for (ExportFormat f : allExportFormats())
+        symbols << symbolName(f);
+    return symbols;
+}
+
+QString ExportBooksSheetModel::nameFilter() const
+{
+    return displayName(format()) + QStringLiteral(" (*.") + pagelark::fileExtension(format()) + u')';
+}
+
+QString ExportBooksSheetModel::fileExtension() const
+{
+    return pagelark::fileExtension(format());
+}
+
+void ExportBooksSheetModel::takeBooksShownBy(QObject* libraryList)
+{
+    if (auto* list = qobject_cast<LibraryListModel*>(libraryList))
+        setBooks(list->filteredBooks());
+}
+
+} // namespace pagelark

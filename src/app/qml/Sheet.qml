@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+
+// A modal sheet centred over its window. Escape dismisses it; `closed` fires however it ends.
+Popup {
+    id: root
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    Overlay.modal: Rectangle {
+        color: theme.withOpacity("#000000", theme.dark ? 0.45 : 0.22)
+    }
+    background: Rectangle {
+        color: theme.window
+        radius: 10
+        border.width: 1
+        border.color: theme.separator
+    }
+}
