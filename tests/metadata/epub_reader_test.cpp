@@ -212,7 +212,8 @@ TEST(EpubReader, anythingButAUsableFolderGivesNoResult)
 
     EXPECT_FALSE(readEPUBMetadata(folder("missing")));
 
-    writeFile(folder("zipped.epub"), QByteArray("PK\x03\x04mimetypeapplication/epub+zip", 34));
+    static const char zipHeader[] = "PK\x03\x04mimetypeapplication/epub+zip";
+    writeFile(folder("zipped.epub"), QByteArray(zipHeader, sizeof zipHeader - 1));
     EXPECT_FALSE(readEPUBMetadata(folder("zipped.epub")));
 
     writeFile(folder("no-container/OEBPS/content.opf"), useful.toUtf8());
@@ -232,7 +233,8 @@ TEST(EpubReader, anythingButAUsableFolderGivesNoResult)
     writeEpubFolder(folder("language-only"), packageDocument(QStringLiteral("<dc:language>en</dc:language>")));
     EXPECT_FALSE(readEPUBMetadata(folder("language-only")));
 
-    writeEpubFolder(folder("not-xml"), QByteArray("\x00\x01\x02 garbage", 12));
+    static const char garbage[] = "\x00\x01\x02 garbage";
+    writeEpubFolder(folder("not-xml"), QByteArray(garbage, sizeof garbage - 1));
     EXPECT_FALSE(readEPUBMetadata(folder("not-xml")));
 }
 
