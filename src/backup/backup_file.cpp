@@ -1,6 +1,7 @@
 #include "backup/backup_file.h"
 
 #include "backup/annotation_key.h"
+#include "library/reading_order.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -608,8 +609,7 @@ QList<Book> booksFromBackup(const BackupFile& file)
         book.annotations.reserve(stored.annotations.size());
         for (const BackupAnnotation& annotation : stored.annotations)
             book.annotations.append(annotation.toAnnotation());
-        std::stable_sort(book.annotations.begin(), book.annotations.end(),
-            [](const Annotation& a, const Annotation& b) { return a.location.value_or(0) < b.location.value_or(0); });
+        sortInReadingOrder(book.annotations);
         books.append(std::move(book));
     }
     return books;

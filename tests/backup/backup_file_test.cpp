@@ -236,19 +236,31 @@ TEST(BackupMerge, booksComeBackWithFreshIdsInReadingOrder)
         book.annotations.append(
             backupAnnotation("A", QStringLiteral("u%1").arg(location), location, QStringLiteral("x")));
     book.annotations.append(backupAnnotation("A", QStringLiteral("none"), std::nullopt, QStringLiteral("x")));
+    Book cfiBook = backupBook(QStringLiteral("CFI"), QStringLiteral("T"), 0);
+    for (const int step : { 100, 22, 4 }) {
+        Annotation a = backupAnnotation("CFI", QStringLiteral("s%1").arg(step), 0.0, QStringLiteral("x"));
+        a.locationText = QStringLiteral("epubcfi(/6/%1[c]!/4/2,/1:0,/1:9)").arg(step);
+        cfiBook.annotations.append(a);
+    }
     book.path = QStringLiteral("/somewhere");
     book.isFinished = true;
-    mergeBooks(file, { book });
+    mergeBooks(file, { book, cfiBook });
 
     const QList<Book> first = booksFromBackup(file);
     const QList<Book> second = booksFromBackup(file);
-    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(first.size(), 2);
+    const Book& numbers = first[0].assetId == "A" ? first[0] : first[1];
+    const Book& cfis = first[0].assetId == "A" ? first[1] : first[0];
     EXPECT_NE(first[0].id, second[0].id);
     EXPECT_NE(first[0].annotations[0].id, second[0].annotations[0].id);
-    EXPECT_FALSE(first[0].path);
-    EXPECT_FALSE(first[0].isFinished);
+    EXPECT_FALSE(numbers.path);
+    EXPECT_FALSE(numbers.isFinished);
     QList<std::optional<double>> order;
-    for (const Annotation& a : first[0].annotations)
+    for (const Annotation& a : numbers.annotations)
         order.append(a.location);
-    EXPECT_EQ(order, (QList<std::optional<double>> { std::nullopt, 2.5, 30.0, 100.0 }));
+    EXPECT_EQ(order, (QList<std::optional<double>> { 2.5, 30.0, 100.0, std::nullopt })) << "no location comes last";
+    QStringList steps;
+    for (const Annotation& a : cfis.annotations)
+        steps.append(*a.annotationUuid);
+    EXPECT_EQ(steps, (QStringList { "s4", "s22", "s100" })) << "stored location text orders the book";
 }

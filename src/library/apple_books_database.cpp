@@ -1,0 +1,195 @@
+#include "library/apple_books_database.h"
+
+#include "backup/backup_store.h"
+#include "library/apple_books_reader.h"
+
+#include <algorithm>
+
+namespace pagelark {
+
+QString displayName(AnnotationDataSource source)
+{
+    return source == AnnotationDataSource::backup ? QStringLiteral("Backup") : QStringLiteral("Apple Books");
+}
+
+AppleBooksDatabase::AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent)
+    : QObject(parent)
+    , m_reader(reader)
+    , m_backup(backup)
+{
+    m_pool.setObjectName(QStringLiteral("AppleBooksDatabase"));
+}
+
+AppleBooksDatabase::~AppleBooksDatabase()
+{
+    m_pool.waitForDone();
+}
+
+void AppleBooksDatabase::setBooks(QList<Book> books)
+{
+    m_books = std::move(books);
+    m_totalAnnotations = 0;
+    m_totalWords = 0;
+    for (const Book& book : std::as_const(m_books)) {
+        const AnnotationTally t = tally(book.annotations);
+        m_totalAnnotations += t.total;
+        m_totalWords += t.words;
+    }
+    emit booksChanged();
+}
+
+void AppleBooksDatabase::replaceBook(const Book& refreshed)
+{
+    for (qsizetype i = 0; i < m_books.size(); ++i) {
+        if (m_books.at(i).assetId == refreshed.assetId) {
+            QList<Book> books = m_books;
+            books[i] = refreshed;
+            setBooks(std::move(books));
+            return;
+        }
+    }
+}
+
+QVariantMap AppleBooksDatabase::diagnostics() const
+{
+    return m_diagnosticInfo ? toJson(*m_diagnosticInfo).toVariantMap() : QVariantMap();
+}
+
+void AppleBooksDatabase::setDataSource(AnnotationDataSource source)
+{
+    if (m_dataSource == source)
+        return;
+    m_dataSource = source;
+    emit dataSourceChanged();
+}
+
+void AppleBooksDatabase::setDataSourceIndex(int index)
+{
+    setDataSource(
+        index == int(AnnotationDataSource::backup) ? AnnotationDataSource::backup : AnnotationDataSource::live);
+}
+
+void AppleBooksDatabase::loadLibrary(bool includeOrphans)
+{
+    QMetaObject::invokeMethod(
+        this, [this, includeOrphans] { startLoad(LoadKind::library, includeOrphans); }, Qt::QueuedConnection);
+}
+
+void AppleBooksDatabase::reapplyHighlightColors()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { startLoad(LoadKind::colours, false); }, Qt::QueuedConnection);
+}
+
+void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans)
+{
+    const int generation = ++m_loadGeneration;
+    m_loadRunning = true;
+    updateLoading();
+    setErrorMessage(QString());
+
+    const bool fromBackup = kind == LoadKind::library && m_dataSource == AnnotationDataSource::backup;
+    const bool feedBackup = kind == LoadKind::library;
+    AppleBooksReader& reader = m_reader;
+    BackupStore& backup = m_backup;
+    m_pool.start([this, generation, fromBackup, feedBackup, includeOrphans, &reader, &backup] {
+        LoadOutcome outcome;
+        if (fromBackup) {
+            QList<Book> books = backup.loadBooks();
+            books.removeIf([](const Book& book) { return book.annotations.isEmpty(); });
+            std::stable_sort(books.begin(), books.end(),
+                [](const Book& a, const Book& b) { return a.annotations.size() > b.annotations.size(); });
+            if (books.isEmpty())
+                outcome.errorMessage = emptyBackupMessage;
+            outcome.books = std::move(books);
+        } else {
+            auto loaded = reader.loadLiveLibrary(includeOrphans);
+            if (loaded) {
+                // Fed before anything is published, and whether or not a newer load wins.
+                if (feedBackup)
+                    backup.merge(loaded.value());
+                outcome.books = std::move(loaded).value();
+            } else {
+                outcome.errorMessage = description(loaded.error());
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, outcome = std::move(outcome)]() mutable { finishLoad(generation, std::move(outcome)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppleBooksDatabase::finishLoad(int generation, LoadOutcome outcome)
+{
+    if (generation != m_loadGeneration)
+        return; // a newer load has started; only its result is shown
+    if (outcome.books) {
+        setBooks(std::move(*outcome.books));
+        m_lastUpdateTime = QDateTime::currentDateTime();
+        emit lastUpdateTimeChanged();
+    }
+    setErrorMessage(outcome.errorMessage);
+    m_loadRunning = false;
+    updateLoading();
+}
+
+void AppleBooksDatabase::runDiagnostics()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int generation = ++m_diagnosticsGeneration;
+            m_diagnosticsRunning = true;
+            updateLoading();
+            AppleBooksReader& reader = m_reader;
+            m_pool.start([this, generation, &reader] {
+                auto result = collectDiagnostics(reader);
+                std::optional<DatabaseDiagnosticInfo> info;
+                QString error;
+                if (result)
+                    info = std::move(result).value();
+                else
+                    error = QStringLiteral("Diagnostic failed: ") + description(result.error());
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, info = std::move(info), error] { finishDiagnostics(generation, info, error); },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void AppleBooksDatabase::finishDiagnostics(
+    int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage)
+{
+    if (generation != m_diagnosticsGeneration)
+        return;
+    if (info) {
+        m_diagnosticInfo = std::move(info);
+        emit diagnosticInfoChanged();
+    } else {
+        setErrorMessage(errorMessage);
+    }
+    m_diagnosticsRunning = false;
+    updateLoading();
+}
+
+void AppleBooksDatabase::updateLoading()
+{
+    const bool loading = m_loadRunning || m_diagnosticsRunning;
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void AppleBooksDatabase::setErrorMessage(const QString& message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+} // namespace pagelark

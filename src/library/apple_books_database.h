@@ -1,0 +1,118 @@
+#pragma once
+
+#include "library/book.h"
+#include "library/database_diagnostics.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace pagelark {
+
+class AppleBooksReader;
+class BackupStore;
+
+// Where the library is loaded from.
+enum class AnnotationDataSource { live, backup };
+QString displayName(AnnotationDataSource source); // "Apple Books" / "Backup"
+
+// The one in-memory library. Loads run on a background pool; every published value changes on
+// the thread the store lives on (the main thread). Overlapping loads publish only the result of
+// the one started last, and `isLoading` stays true until that one has finished; an older live
+// load still feeds the backup.
+class AppleBooksDatabase : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QDateTime lastUpdateTime READ lastUpdateTime NOTIFY lastUpdateTimeChanged)
+    Q_PROPERTY(int dataSource READ dataSourceIndex WRITE setDataSourceIndex NOTIFY dataSourceChanged)
+    Q_PROPERTY(int bookCount READ bookCount NOTIFY booksChanged)
+    Q_PROPERTY(int totalAnnotations READ totalAnnotations NOTIFY booksChanged)
+    Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
+    Q_PROPERTY(bool hasDiagnosticInfo READ hasDiagnosticInfo NOTIFY diagnosticInfoChanged)
+    Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
+
+public:
+    static inline const QString emptyBackupMessage
+        = QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it.");
+
+    AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent = nullptr);
+    ~AppleBooksDatabase() override; // waits for background work
+
+    const QList<Book>& books() const { return m_books; }
+    void setBooks(QList<Book> books);
+    // The per-book refresh: replaces the first book with the same asset ID.
+    void replaceBook(const Book& refreshed);
+
+    bool isLoading() const { return m_isLoading; }
+    QString errorMessage() const { return m_errorMessage; } // empty when absent
+    QDateTime lastUpdateTime() const { return m_lastUpdateTime; } // invalid when absent
+    const std::optional<DatabaseDiagnosticInfo>& diagnosticInfo() const { return m_diagnosticInfo; }
+    bool hasDiagnosticInfo() const { return m_diagnosticInfo.has_value(); }
+    QVariantMap diagnostics() const;
+
+    AnnotationDataSource dataSource() const { return m_dataSource; }
+    void setDataSource(AnnotationDataSource source);
+    int dataSourceIndex() const { return int(m_dataSource); }
+    void setDataSourceIndex(int index);
+
+    int bookCount() const { return int(m_books.size()); }
+    int totalAnnotations() const { return m_totalAnnotations; }
+    int totalWords() const { return m_totalWords; }
+
+    Q_INVOKABLE void loadLibrary(bool includeOrphans = false);
+    Q_INVOKABLE void reapplyHighlightColors();
+    Q_INVOKABLE void runDiagnostics();
+
+    AppleBooksReader& reader() { return m_reader; }
+
+    // Waits for the background work started so far (tests and the command line).
+    void waitForBackgroundWork() { m_pool.waitForDone(); }
+
+signals:
+    void booksChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void lastUpdateTimeChanged();
+    void dataSourceChanged();
+    void diagnosticInfoChanged();
+
+private:
+    enum class LoadKind { library, colours };
+    struct LoadOutcome {
+        std::optional<QList<Book>> books;
+        QString errorMessage;
+    };
+
+    void startLoad(LoadKind kind, bool includeOrphans);
+    void finishLoad(int generation, LoadOutcome outcome);
+    void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
+    void updateLoading();
+    void setErrorMessage(const QString& message);
+
+    AppleBooksReader& m_reader;
+    BackupStore& m_backup;
+
+    QList<Book> m_books;
+    bool m_isLoading = false;
+    QString m_errorMessage;
+    QDateTime m_lastUpdateTime;
+    std::optional<DatabaseDiagnosticInfo> m_diagnosticInfo;
+    AnnotationDataSource m_dataSource = AnnotationDataSource::live;
+    int m_totalAnnotations = 0;
+    int m_totalWords = 0;
+
+    int m_loadGeneration = 0; // the newest load started
+    bool m_loadRunning = false; // that newest load has not finished
+    int m_diagnosticsGeneration = 0;
+    bool m_diagnosticsRunning = false;
+
+    QThreadPool m_pool; // last: drained before the state above goes
+};
+
+} // namespace pagelark

@@ -1,0 +1,100 @@
+#include "library/database_diagnostics.h"
+
+#include "library/apple_books_reader.h"
+#include "library/sqlite_statement.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+namespace pagelark {
+
+namespace {
+
+bool hasText(const SqliteStatement& row, int column)
+{
+    return !row.isNull(column) && row.byteCount(column) > 0;
+}
+
+} // namespace
+
+Result<DatabaseDiagnosticInfo, DatabaseError> collectDiagnostics(const AppleBooksReader& reader)
+{
+    const auto located = reader.locateDatabaseFiles();
+    if (!located)
+        return located.error();
+    const DatabasePaths& paths = located.value();
+
+    DatabaseDiagnosticInfo info;
+    info.booksDBPath = paths.library;
+    info.annotationsDBPath = paths.annotations;
+
+    {
+        SqliteConnection library(paths.library);
+        if (library.isOpen()) {
+            SqliteStatement row(library, diagnosticsBooksStatement);
+            while (row.isValid() && row.step() == SQLITE_ROW) {
+                if (row.isNull(0))
+                    continue;
+                info.assetIdsInBooks.append(row.text(0));
+                ++info.totalBooksInDB;
+            }
+        }
+    }
+
+    QHash<QString, int> usableCounts;
+    {
+        SqliteConnection annotations(paths.annotations);
+        if (annotations.isOpen()) {
+            SqliteStatement row(annotations, diagnosticsAnnotationsStatement);
+            while (row.isValid() && row.step() == SQLITE_ROW) {
+                ++info.totalAnnotationsInDB;
+                if (row.isNull(0))
+                    continue;
+                if (row.int32(3) == 1) {
+                    ++info.deletedAnnotations;
+                } else if (hasText(row, 1) || hasText(row, 2)) {
+                    const QString assetId = row.text(0);
+                    int& count = usableCounts[assetId];
+                    if (count++ == 0)
+                        info.assetIdsInAnnotations.append(assetId);
+                } else {
+                    ++info.emptyAnnotations;
+                }
+            }
+        }
+    }
+
+    const QSet<QString> inBooks(info.assetIdsInBooks.cbegin(), info.assetIdsInBooks.cend());
+    for (const QString& assetId : std::as_const(info.assetIdsInAnnotations)) {
+        if (!inBooks.contains(assetId)) {
+            info.orphanedAssetIds.append(assetId);
+            info.annotationsWithoutBooks += usableCounts.value(assetId);
+        }
+    }
+    for (const QString& assetId : std::as_const(info.assetIdsInBooks)) {
+        if (usableCounts.contains(assetId))
+            ++info.booksWithAnnotations;
+    }
+    return info;
+}
+
+QJsonObject toJson(const DatabaseDiagnosticInfo& info)
+{
+    const auto path = [](const std::optional<QString>& p) { return p ? QJsonValue(*p) : QJsonValue(); };
+    return {
+        { QStringLiteral("booksDBPath"), path(info.booksDBPath) },
+        { QStringLiteral("annotationsDBPath"), path(info.annotationsDBPath) },
+        { QStringLiteral("totalBooksInDB"), info.totalBooksInDB },
+        { QStringLiteral("totalAnnotationsInDB"), info.totalAnnotationsInDB },
+        { QStringLiteral("booksWithAnnotations"), info.booksWithAnnotations },
+        { QStringLiteral("annotationsWithoutBooks"), info.annotationsWithoutBooks },
+        { QStringLiteral("deletedAnnotations"), info.deletedAnnotations },
+        { QStringLiteral("emptyAnnotations"), info.emptyAnnotations },
+        { QStringLiteral("assetIdsInBooks"), QJsonArray::fromStringList(info.assetIdsInBooks) },
+        { QStringLiteral("assetIdsInAnnotations"), QJsonArray::fromStringList(info.assetIdsInAnnotations) },
+        { QStringLiteral("orphanedAssetIds"), QJsonArray::fromStringList(info.orphanedAssetIds) },
+    };
+}
+
+} // namespace pagelark

@@ -1,0 +1,262 @@
+#include "backup/backup_store.h"
+#include "library/apple_books_database.h"
+#include "library/apple_books_reader.h"
+#include "library/data_folder_access.h"
+#include "platform/app_paths.h"
+#include "platform/user_defaults.h"
+#include "support/apple_books_fixture.h"
+#include "support/temp_profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pagelark;
+using namespace pagelark::test;
+
+namespace {
+
+QString cfi(int step)
+{
+    return QStringLiteral("epubcfi(/6/%1[c%1]!/4/2,/1:0,/1:30)").arg(step);
+}
+
+// A Documents folder, the reader on it, a backup file and the store over both.
+class LibraryStoreTest : public ::testing::Test {
+protected:
+    LibraryStoreTest()
+        : defaults(AppPaths::userDefaultsFile())
+        , access(defaults, root.filePath("home"))
+        , reader(access)
+        , fixture(root.filePath("Documents"))
+        , backup(root.filePath("data/PagelarkBackup.json"))
+        , database(reader, backup)
+    {
+        access.setFolderForThisRun(root.filePath("Documents"));
+    }
+
+    void addBook(const QString& assetId, const QList<int>& steps)
+    {
+        fixture.addBook({ .assetId = assetId, .title = "Title " + assetId, .author = "Author " + assetId });
+        for (int step : steps)
+            fixture.addAnnotation({ .assetId = assetId,
+                .selectedText = QStringLiteral("at %1").arg(step),
+                .location = cfi(step),
+                .creationDate = 700000000.0 + step,
+                .style = 3,
+                .uuid = QStringLiteral("%1-%2").arg(assetId).arg(step) });
+    }
+
+    // Starts a load and waits until it has been published.
+    void load(bool includeOrphans = false)
+    {
+        QSignalSpy finished(&database, &AppleBooksDatabase::isLoadingChanged);
+        database.loadLibrary(includeOrphans);
+        ASSERT_TRUE(waitFor([&] { return finished.count() >= 2 && !database.isLoading(); }));
+        backup.waitUntilIdle();
+    }
+
+    static QStringList uuids(const Book& book)
+    {
+        QStringList list;
+        for (const Annotation& a : book.annotations)
+            list.append(a.annotationUuid.value_or(QString()));
+        return list;
+    }
+
+    const Book* find(const QString& assetId) const
+    {
+        for (const Book& book : database.books())
+            if (book.assetId == assetId)
+                return &book;
+        return nullptr;
+    }
+
+    TempProfile profile;
+    QTemporaryDir root;
+    UserDefaults defaults;
+    DataFolderAccess access;
+    AppleBooksReader reader;
+    AppleBooksFixture fixture;
+    BackupStore backup;
+    AppleBooksDatabase database;
+};
+
+} // namespace
+
+TEST_F(LibraryStoreTest, aLiveLoadPublishesTheLibraryAndFeedsTheBackup)
+{
+    addBook("A", { 4, 6, 8 });
+    addBook("B", { 2 });
+    ASSERT_TRUE(fixture.write());
+    EXPECT_EQ(displayName(database.dataSource()), "Apple Books");
+
+    QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
+    load();
+    ASSERT_EQ(database.books().size(), 2);
+    EXPECT_EQ(database.books()[0].assetId, "A");
+    EXPECT_EQ(database.totalAnnotations(), 4);
+    EXPECT_EQ(database.totalWords(), 8);
+    EXPECT_TRUE(database.lastUpdateTime().isValid());
+    EXPECT_TRUE(database.errorMessage().isEmpty());
+    EXPECT_EQ(books.count(), 1);
+    EXPECT_EQ(backup.bookCount(), 2);
+    EXPECT_EQ(backup.annotationCount(), 4);
+
+    // A failing load keeps the books on screen and says why.
+    const QDateTime stamped = database.lastUpdateTime();
+    QDir(root.filePath("Documents")).removeRecursively();
+    load();
+    EXPECT_EQ(database.errorMessage(), "Books database not found.");
+    EXPECT_EQ(database.books().size(), 2);
+    EXPECT_EQ(database.lastUpdateTime(), stamped);
+    EXPECT_EQ(books.count(), 1);
+}
+
+TEST_F(LibraryStoreTest, whatAppleBooksForgetsStaysInTheBackupInReadingOrder)
+{
+    addBook("KEEP", { 100, 22, 4, 60 });
+    addBook("GONE", { 30, 10 });
+    ASSERT_TRUE(fixture.write());
+    load();
+    ASSERT_EQ(database.books().size(), 2);
+
+    // One highlight and one whole book are deleted in Apple Books.
+    AppleBooksFixture later(root.filePath("Documents"));
+    later.addBook(
+        { .assetId = "KEEP", .title = QStringLiteral("Title KEEP"), .author = QStringLiteral("Author KEEP") });
+    for (int step : { 100, 4, 60 })
+        later.addAnnotation({ .assetId = "KEEP",
+            .selectedText = QStringLiteral("at %1").arg(step),
+            .location = cfi(step),
+            .uuid = QStringLiteral("KEEP-%1").arg(step) });
+    ASSERT_TRUE(later.write());
+    load();
+    ASSERT_EQ(database.books().size(), 1);
+    EXPECT_EQ(database.totalAnnotations(), 3);
+    EXPECT_EQ(backup.bookCount(), 2);
+    EXPECT_EQ(backup.annotationCount(), 6);
+
+    database.setDataSource(AnnotationDataSource::backup);
+    load(true);
+    EXPECT_TRUE(database.errorMessage().isEmpty());
+    ASSERT_EQ(database.books().size(), 2);
+    EXPECT_EQ(database.books()[0].assetId, "KEEP") << "most annotations first";
+    EXPECT_EQ(uuids(database.books()[0]), (QStringList { "KEEP-4", "KEEP-22", "KEEP-60", "KEEP-100" }));
+    EXPECT_EQ(uuids(database.books()[1]), (QStringList { "GONE-10", "GONE-30" }));
+    EXPECT_EQ(database.books()[1].title, "Title GONE");
+    EXPECT_EQ(backup.annotationCount(), 6) << "a backup load merges nothing";
+}
+
+TEST_F(LibraryStoreTest, anEmptyBackupIsANoticeNotAFailure)
+{
+    database.setDataSource(AnnotationDataSource::backup);
+    load();
+    EXPECT_TRUE(database.books().isEmpty());
+    EXPECT_EQ(database.errorMessage(), AppleBooksDatabase::emptyBackupMessage);
+    EXPECT_TRUE(database.lastUpdateTime().isValid());
+}
+
+TEST_F(LibraryStoreTest, reapplyingColoursReadsLiveWithoutFeedingTheBackup)
+{
+    addBook("A", { 2, 4 });
+    ASSERT_TRUE(fixture.write());
+    database.setDataSource(AnnotationDataSource::backup);
+    QSignalSpy done(&database, &AppleBooksDatabase::isLoadingChanged);
+    database.reapplyHighlightColors();
+    ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
+    backup.waitUntilIdle();
+    ASSERT_EQ(database.books().size(), 1);
+    EXPECT_EQ(database.books()[0].annotations[0].colorIndex, 3);
+    EXPECT_EQ(database.dataSource(), AnnotationDataSource::backup);
+    EXPECT_EQ(backup.bookCount(), 0);
+    EXPECT_FALSE(QFile::exists(backup.backupFileURL()));
+}
+
+TEST_F(LibraryStoreTest, overlappingLoadsPublishOnlyTheNewest)
+{
+    addBook("LIVE", { 2, 4, 6 });
+    ASSERT_TRUE(fixture.write());
+    {
+        Book stored;
+        stored.assetId = "STORED";
+        stored.title = "Only in the backup";
+        Annotation a;
+        a.assetId = "STORED";
+        a.selectedText = "kept";
+        a.annotationUuid = "S-1";
+        stored.annotations.append(a);
+        backup.merge({ stored });
+        backup.waitUntilIdle();
+    }
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
+        QList<bool> loadingStates;
+        QMetaObject::Connection watch = QObject::connect(
+            &database, &AppleBooksDatabase::isLoadingChanged, [&] { loadingStates.append(database.isLoading()); });
+
+        // Each load reads the source when it starts on the main thread.
+        database.setDataSource(AnnotationDataSource::live);
+        database.loadLibrary();
+        QCoreApplication::sendPostedEvents(&database, QEvent::MetaCall);
+        database.setDataSource(AnnotationDataSource::backup);
+        database.loadLibrary();
+        QCoreApplication::sendPostedEvents(&database, QEvent::MetaCall);
+        ASSERT_TRUE(waitFor([&] { return loadingStates.size() == 2; }));
+        database.waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        backup.waitUntilIdle();
+        QObject::disconnect(watch);
+
+        EXPECT_EQ(loadingStates, (QList<bool> { true, false })) << "loading until the newest has finished";
+        EXPECT_EQ(books.count(), 1) << "the older live result is never shown";
+        ASSERT_NE(find("STORED"), nullptr) << "the newest (backup) result is the one shown";
+        EXPECT_EQ(backup.bookCount(), 2) << "the older live load still fed the backup";
+    }
+}
+
+TEST_F(LibraryStoreTest, diagnosticsArePublishedAndFailuresKeepTheLastResult)
+{
+    addBook("A", { 2 });
+    fixture.addAnnotation({ .assetId = "ORPHAN", .selectedText = QStringLiteral("lost") });
+    ASSERT_TRUE(fixture.write());
+
+    QSignalSpy info(&database, &AppleBooksDatabase::diagnosticInfoChanged);
+    database.runDiagnostics();
+    ASSERT_TRUE(waitFor([&] { return info.count() == 1 && !database.isLoading(); }));
+    ASSERT_TRUE(database.hasDiagnosticInfo());
+    EXPECT_EQ(database.diagnosticInfo()->orphanedAssetIds, QStringList { "ORPHAN" });
+    EXPECT_EQ(database.diagnostics().value("annotationsWithoutBooks").toInt(), 1);
+
+    QDir(root.filePath("Documents")).removeRecursively();
+    load();
+    ASSERT_EQ(database.errorMessage(), "Books database not found.");
+    QSignalSpy loading(&database, &AppleBooksDatabase::isLoadingChanged);
+    database.runDiagnostics();
+    ASSERT_TRUE(waitFor([&] { return loading.count() == 2; }));
+    EXPECT_EQ(database.errorMessage(), "Diagnostic failed: Books database not found.");
+    ASSERT_TRUE(database.hasDiagnosticInfo()) << "the earlier result stays";
+    EXPECT_EQ(database.diagnosticInfo()->orphanedAssetIds, QStringList { "ORPHAN" });
+}
+
+TEST_F(LibraryStoreTest, replaceBookSwapsTheFirstBookWithTheSameAssetId)
+{
+    addBook("A", { 2, 4 });
+    addBook("B", { 2 });
+    ASSERT_TRUE(fixture.write());
+    load();
+    Book refreshed = *find("A");
+    refreshed.annotations.removeLast();
+    QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
+    database.replaceBook(refreshed);
+    EXPECT_EQ(books.count(), 1);
+    EXPECT_EQ(find("A")->annotations.size(), 1);
+    EXPECT_EQ(database.totalAnnotations(), 2);
+    database.replaceBook(Book { .assetId = "UNKNOWN" });
+    EXPECT_EQ(database.books().size(), 2);
+}
