@@ -1,0 +1,129 @@
+#include "browse/annotation_list_model.h"
+#include "browse/book_refresher.h"
+#include "browse_test_data.h"
+#include "library/apple_books_reader.h"
+#include "library/data_folder_access.h"
+#include "platform/app_paths.h"
+#include "platform/user_defaults.h"
+#include "support/apple_books_fixture.h"
+#include "support/temp_profile.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pagelark;
+using namespace pagelark::test;
+
+namespace {
+
+// A pane over a book read from a real Apple Books–shaped folder, refreshing from the same files.
+class BookRefreshTest : public ::testing::Test {
+protected:
+    BookRefreshTest()
+        : defaults(AppPaths::userDefaultsFile())
+        , access(defaults, root.filePath(QStringLiteral("home")))
+        , reader(access)
+        , fixture(root.filePath(QStringLiteral("Documents")))
+    {
+        access.setFolderForThisRun(root.filePath(QStringLiteral("Documents")));
+        fixture.addBook({ .assetId = QStringLiteral("B1"), .title = QStringLiteral("Walden") });
+        fixture.addBook({ .assetId = QStringLiteral("B2"), .title = QStringLiteral("Nature") });
+        addAnnotation("B1", "u1", "Simplify, simplify.", "/6/2");
+        addAnnotation("B1", "u2", "I went to the woods", "/6/4");
+        addAnnotation("B2", "u9", "Nature", "/6/2");
+        EXPECT_TRUE(fixture.write());
+        const auto books = reader.loadLiveLibrary(false);
+        EXPECT_TRUE(books.ok());
+        for (const Book& book : books.value())
+            (book.assetId == "B1" ? walden : nature) = book;
+
+        model.setRefreshMessageDuration(100);
+        model.setRefreshHandlers(annotationFetcher(reader), [this](const Book& book) { writtenBack.append(book); });
+        model.setBook(walden);
+    }
+
+    void addAnnotation(const char* assetId, const char* uuid, const char* text, const char* path)
+    {
+        fixture.addAnnotation({ .assetId = QString::fromUtf8(assetId),
+            .selectedText = QString::fromUtf8(text),
+            .location = QStringLiteral("epubcfi(%1!/4/2,/1:0,/1:10)").arg(QString::fromUtf8(path)),
+            .creationDate = 700000000.0,
+            .uuid = QString::fromUtf8(uuid) });
+    }
+
+    bool refreshAndWait()
+    {
+        QSignalSpy finished(&model, &AnnotationListModel::refreshFinished);
+        model.refresh();
+        EXPECT_TRUE(model.isRefreshing());
+        EXPECT_TRUE(waitFor([&] { return finished.count() == 1; }));
+        EXPECT_FALSE(model.isRefreshing());
+        return finished.count() == 1 && finished.first().first().toBool();
+    }
+
+    TempProfile profile;
+    QTemporaryDir root;
+    UserDefaults defaults;
+    DataFolderAccess access;
+    AppleBooksReader reader;
+    AppleBooksFixture fixture;
+    Book walden, nature;
+    AnnotationListModel model;
+    QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
+    QList<Book> writtenBack;
+};
+
+} // namespace
+
+TEST_F(BookRefreshTest, rereadsTheBookShowsItAndWritesItBack)
+{
+    ASSERT_EQ(model.rowCount(), 2);
+    model.selectAll();
+    model.setSearchText(QStringLiteral("woods"));
+    addAnnotation("B1", "u3", "Heaven is under our feet", "/6/6");
+    ASSERT_TRUE(fixture.write());
+
+    ASSERT_TRUE(refreshAndWait());
+    EXPECT_EQ(model.refreshMessage(), "Refreshed 3 annotations");
+    EXPECT_EQ(model.currentBook().id, walden.id);
+    EXPECT_EQ(model.totalCount(), 3);
+    EXPECT_EQ(model.searchText(), "woods"); // the pane's state stays
+    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_EQ(writtenBack.size(), 1);
+    EXPECT_EQ(writtenBack.first(), model.currentBook());
+
+    // The selection holds the values read before: counted, but no card shows as selected.
+    EXPECT_EQ(model.selectedCount(), 2);
+    EXPECT_FALSE(model.index(0).data(AnnotationListModel::IsSelectedRole).toBool());
+
+    EXPECT_TRUE(waitFor([&] { return model.refreshMessage().isEmpty(); }));
+}
+
+TEST_F(BookRefreshTest, aFailedRefreshLeavesEverythingAsItWas)
+{
+    ASSERT_TRUE(QFile::remove(fixture.annotationsPath()));
+    EXPECT_FALSE(refreshAndWait());
+    EXPECT_EQ(model.refreshMessage(), "Refresh failed");
+    EXPECT_EQ(model.currentBook(), walden);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(writtenBack.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return model.refreshMessage().isEmpty(); }));
+}
+
+TEST_F(BookRefreshTest, aResultForABookNoLongerShownOnlyGoesBackToTheLibrary)
+{
+    QSignalSpy finished(&model, &AnnotationListModel::refreshFinished);
+    model.refresh();
+    model.setBook(nature);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(model.currentBook(), nature);
+    EXPECT_EQ(model.refreshMessage(), QString());
+    ASSERT_EQ(writtenBack.size(), 1);
+    EXPECT_EQ(writtenBack.first().assetId, "B1");
+    EXPECT_EQ(writtenBack.first().id, walden.id);
+    EXPECT_EQ(writtenBack.first().annotations.size(), 2);
+}
