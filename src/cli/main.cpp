@@ -1,9 +1,86 @@
+#include "cli/commands.h"
+#include "platform/standard_output.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <algorithm>
+
+using namespace pagelark;
+using namespace pagelark::cli;
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(CliContext&, const QStringList&);
+};
+
+// One line per command; keep them in the order `--help` lists them.
+const Command commands[] = {
+    { "books", "List the books that have highlights or notes.", runBooksCommand },
+    { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
+};
+
+void printUsage(QTextStream& out)
+{
+    out << "Usage: pagelark-cli <command> [options]\n\n"
+           "Reads your Apple Books highlights and notes (never writing to Apple Books).\n\n"
+           "Commands:\n";
+    for (const Command& command : commands)
+        out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << '\n';
+    out << "\nCommon options:\n"
+           "  --data-folder DIR  Read a copied Apple Books Documents folder instead of the granted one.\n"
+           "  --help             Show help (after a command: that command's options).\n"
+           "\nExit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n";
+}
+
+// Options may come before the command ("--data-folder DIR books"); they are handed on to it.
+bool splitCommand(const QStringList& arguments, QString* name, QStringList* rest)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--data-folder")) {
+            rest->push_back(argument);
+            if (++i < arguments.size())
+                rest->push_back(arguments[i]);
+        } else if (argument.startsWith(u'-')) {
+            rest->push_back(argument);
+        } else {
+            *name = argument;
+            *rest += arguments.mid(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "pagelark-cli: commands arrive with the reader\n";
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("pagelark-cli"));
+    // Standard output carries results; diagnostic lines go to stderr.
+    sendDiagnosticsToStandardError(true);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString name;
+    QStringList rest;
+    if (!splitCommand(app.arguments().mid(1), &name, &rest) || name == QLatin1String("help")) {
+        const bool asked = rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))
+            || name == QLatin1String("help");
+        printUsage(asked ? out : err);
+        return asked ? exitSuccess : exitUsage;
+    }
+    const auto command = std::find_if(
+        std::begin(commands), std::end(commands), [&](const Command& c) { return name == QLatin1String(c.name); });
+    if (command == std::end(commands)) {
+        err << "Unknown command \"" << name << "\". Run \"pagelark-cli --help\" for the list." << Qt::endl;
+        return exitUsage;
+    }
+    CliContext context(name, QString::fromUtf8(command->summary));
+    return command->run(context, rest);
 }

@@ -1,0 +1,107 @@
+#include "cli/cli_context.h"
+
+#include "platform/app_paths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace pagelark::cli {
+
+CliContext::CliContext(QString commandName, QString commandSummary)
+    : m_commandName(std::move(commandName))
+    , m_commandSummary(std::move(commandSummary))
+    , m_out(stdout)
+    , m_err(stderr)
+{ }
+
+CliContext::~CliContext()
+{
+    m_out.flush();
+    m_err.flush();
+}
+
+UserDefaults& CliContext::defaults()
+{
+    if (!m_defaults)
+        m_defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
+    return *m_defaults;
+}
+
+DataFolderAccess& CliContext::dataFolderAccess()
+{
+    if (!m_access)
+        m_access = std::make_unique<DataFolderAccess>(defaults());
+    return *m_access;
+}
+
+AppleBooksReader& CliContext::reader()
+{
+    if (!m_reader)
+        m_reader = std::make_unique<AppleBooksReader>(dataFolderAccess());
+    return *m_reader;
+}
+
+std::optional<int> CliContext::parse(
+    QCommandLineParser& parser, const QStringList& args, const QString& positionalSyntax)
+{
+    m_parser = &parser;
+    parser.setApplicationDescription(m_commandSummary);
+    const QCommandLineOption dataFolder(QStringLiteral("data-folder"),
+        QStringLiteral("Read Apple Books' databases below DIR (a copied Documents folder) instead of the granted "
+                       "folder."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    parser.addOption(dataFolder);
+    parser.addOption(help);
+    if (!positionalSyntax.isEmpty())
+        parser.addPositionalArgument(positionalSyntax, QString(), positionalSyntax);
+
+    QStringList withProgram = args;
+    withProgram.prepend(QStringLiteral("pagelark-cli ") + m_commandName);
+    if (!parser.parse(withProgram))
+        return usageError(parser.errorText() + u'.');
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(
+            QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: pagelark-cli ") + m_commandName);
+        m_out << text;
+        return exitSuccess;
+    }
+    if (parser.isSet(dataFolder)) {
+        const QString folder = parser.value(dataFolder);
+        if (!QFileInfo(folder).isDir())
+            return fail(QStringLiteral("The data folder \"%1\" does not exist.").arg(folder));
+        dataFolderAccess().setFolderForThisRun(folder);
+    }
+    return std::nullopt;
+}
+
+int CliContext::fail(const QString& sentence)
+{
+    m_out.flush();
+    m_err << sentence << Qt::endl;
+    return exitFailure;
+}
+
+int CliContext::usageError(const QString& sentence)
+{
+    m_out.flush();
+    m_err << sentence << Qt::endl;
+    m_err << "Run \"pagelark-cli " << m_commandName << " --help\" for its options." << Qt::endl;
+    return exitUsage;
+}
+
+std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
+{
+    auto result = reader().loadLiveLibrary(includeOrphans);
+    if (!result) {
+        fail(description(result.error()));
+        return std::nullopt;
+    }
+    return std::move(result).value();
+}
+
+} // namespace pagelark::cli

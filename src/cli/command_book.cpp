@@ -1,0 +1,65 @@
+#include "cli/commands.h"
+#include "cli/library_json.h"
+
+#include <QJsonDocument>
+
+namespace pagelark::cli {
+
+namespace {
+
+void printAnnotation(QTextStream& out, const Annotation& a)
+{
+    QStringList header { typeName(a) };
+    if (a.creationDate)
+        header << dateFromAppleSeconds(*a.creationDate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    out << "[" << header.join(QStringLiteral(" · ")) << "]\n";
+    const auto indented = [&](const QString& text) {
+        QString block = text;
+        block.replace(u'\n', QStringLiteral("\n  "));
+        return QStringLiteral("  ") + block;
+    };
+    if (a.selectedText && !a.selectedText->isEmpty())
+        out << indented(*a.selectedText) << '\n';
+    if (a.note && !a.note->isEmpty())
+        out << indented(QStringLiteral("Note: ") + *a.note) << '\n';
+    out << '\n';
+}
+
+} // namespace
+
+int runBookCommand(CliContext& context, const QStringList& args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
+        QStringLiteral("Also find annotations whose book is missing from the library."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QStringLiteral("Print every field of the book and its annotations as JSON."));
+    parser.addOptions({ includeOrphans, json });
+    if (const auto exit = context.parse(parser, args, QStringLiteral("ASSET_ID")))
+        return *exit;
+    if (parser.positionalArguments().size() != 1)
+        return context.usageError(QStringLiteral("book needs exactly one asset ID."));
+    const QString assetId = parser.positionalArguments().first();
+
+    const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
+    if (!books)
+        return exitFailure;
+    const auto book = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
+    if (book == books->end())
+        return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
+
+    if (parser.isSet(json)) {
+        context.out() << QJsonDocument(bookJson(*book, true)).toJson(QJsonDocument::Indented);
+        return exitSuccess;
+    }
+    QTextStream& out = context.out();
+    out << book->title << '\n';
+    if (!book->author.isEmpty())
+        out << book->author << '\n';
+    out << book->annotations.size() << (book->annotations.size() == 1 ? " annotation" : " annotations") << "\n\n";
+    for (const Annotation& a : book->annotations)
+        printAnnotation(out, a);
+    return exitSuccess;
+}
+
+} // namespace pagelark::cli

@@ -1,0 +1,63 @@
+#include "cli/commands.h"
+#include "cli/library_json.h"
+#include "cli/text_table.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace pagelark::cli {
+
+int runBooksCommand(CliContext& context, const QStringList& args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
+        QStringLiteral("Also list annotations whose book is missing from the library, under \"[Missing Book Data]\"."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print every field of every book as JSON."));
+    const QCommandLineOption withAnnotations(
+        QStringLiteral("annotations"), QStringLiteral("With --json: include each book's annotations."));
+    parser.addOptions({ includeOrphans, json, withAnnotations });
+    if (const auto exit = context.parse(parser, args))
+        return *exit;
+    if (!parser.positionalArguments().isEmpty())
+        return context.usageError(QStringLiteral("books takes no arguments."));
+
+    const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
+    if (!books)
+        return exitFailure;
+
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const Book& book : *books)
+            array.append(bookJson(book, parser.isSet(withAnnotations)));
+        context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        return exitSuccess;
+    }
+
+    // Highlights count every annotation with a highlighted passage, notes every one with a note.
+    TextTable table({
+        { QStringLiteral("Title"), 48 },
+        { QStringLiteral("Author"), 28 },
+        { QStringLiteral("Highlights"), 0, true },
+        { QStringLiteral("Notes"), 0, true },
+        { QStringLiteral("Genre"), 24 },
+    });
+    qsizetype annotationTotal = 0;
+    for (const Book& book : *books) {
+        int highlights = 0;
+        int notes = 0;
+        for (const Annotation& a : book.annotations) {
+            highlights += a.type == AnnotationKind::highlight || a.type == AnnotationKind::noteWithHighlight;
+            notes += a.type == AnnotationKind::note || a.type == AnnotationKind::noteWithHighlight;
+        }
+        annotationTotal += book.annotations.size();
+        table.addRow({ book.title, book.author, QString::number(highlights), QString::number(notes),
+            book.genre.value_or(QString()) });
+    }
+    table.print(context.out());
+    context.out() << '\n'
+                  << books->size() << (books->size() == 1 ? " book, " : " books, ") << annotationTotal
+                  << (annotationTotal == 1 ? " annotation" : " annotations") << '\n';
+    return exitSuccess;
+}
+
+} // namespace pagelark::cli

@@ -1,0 +1,113 @@
+#include "cli/library_json.h"
+
+namespace pagelark::cli {
+
+namespace {
+
+QJsonValue json(const std::optional<QString>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue json(const std::optional<std::int64_t>& value)
+{
+    return value ? QJsonValue(qint64(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue json(const std::optional<double>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue json(const std::optional<QDateTime>& value)
+{
+    return value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null);
+}
+
+QString colorName(NamedColor color)
+{
+    switch (color) {
+    case NamedColor::Red:
+        return QStringLiteral("red");
+    case NamedColor::Orange:
+        return QStringLiteral("orange");
+    case NamedColor::Yellow:
+        return QStringLiteral("yellow");
+    case NamedColor::Green:
+        return QStringLiteral("green");
+    case NamedColor::Blue:
+        return QStringLiteral("blue");
+    case NamedColor::Purple:
+        return QStringLiteral("purple");
+    case NamedColor::Pink:
+        return QStringLiteral("pink");
+    case NamedColor::Gray:
+        return QStringLiteral("gray");
+    }
+    return {};
+}
+
+} // namespace
+
+QJsonObject annotationJson(const Annotation& a)
+{
+    const std::optional<NamedColor> color = highlightColor(a);
+    return QJsonObject {
+        { QStringLiteral("id"), a.id.toString(QUuid::WithoutBraces) },
+        { QStringLiteral("assetId"), a.assetId },
+        { QStringLiteral("selectedText"), json(a.selectedText) },
+        { QStringLiteral("note"), json(a.note) },
+        { QStringLiteral("type"), qint64(a.type) },
+        { QStringLiteral("typeName"), typeName(a) },
+        { QStringLiteral("location"), json(a.location) },
+        { QStringLiteral("locationText"), json(a.locationText) },
+        { QStringLiteral("creationDate"), json(a.creationDate) },
+        { QStringLiteral("created"),
+            json(a.creationDate ? std::optional<QDateTime>(dateFromAppleSeconds(*a.creationDate)) : std::nullopt) },
+        { QStringLiteral("annotationUuid"), json(a.annotationUuid) },
+        { QStringLiteral("colorIndex"), json(a.colorIndex) },
+        { QStringLiteral("highlightColor"), color ? QJsonValue(colorName(*color)) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("wordCount"), wordCount(a) },
+    };
+}
+
+QJsonObject bookJson(const Book& book, bool withAnnotations)
+{
+    const AnnotationTally counts = tally(book.annotations);
+    QJsonObject object {
+        { QStringLiteral("id"), book.id.toString(QUuid::WithoutBraces) },
+        { QStringLiteral("assetId"), book.assetId },
+        { QStringLiteral("title"), book.title },
+        { QStringLiteral("author"), book.author },
+        { QStringLiteral("genre"), json(book.genre) },
+        { QStringLiteral("path"), json(book.path) },
+        { QStringLiteral("epubId"), json(book.epubId) },
+        { QStringLiteral("language"), json(book.language) },
+        { QStringLiteral("fileSize"), json(book.fileSize) },
+        { QStringLiteral("pageCount"), json(book.pageCount) },
+        { QStringLiteral("dateAdded"), json(book.dateAdded) },
+        { QStringLiteral("lastOpened"), json(book.lastOpened) },
+        { QStringLiteral("readingProgress"), json(book.readingProgress) },
+        { QStringLiteral("isFinished"), book.isFinished },
+        { QStringLiteral("dateFinished"), json(book.dateFinished) },
+        { QStringLiteral("annotationCount"), book.annotationCount() },
+        { QStringLiteral("latestAnnotationDate"), json(latestAnnotationDate(book)) },
+        { QStringLiteral("tally"),
+            QJsonObject {
+                { QStringLiteral("total"), counts.total },
+                { QStringLiteral("highlights"), counts.highlights },
+                { QStringLiteral("notes"), counts.notes },
+                { QStringLiteral("notesWithHighlight"), counts.notesWithHighlight },
+                { QStringLiteral("words"), counts.words },
+            } },
+    };
+    if (withAnnotations) {
+        QJsonArray annotations;
+        for (const Annotation& a : book.annotations)
+            annotations.append(annotationJson(a));
+        object.insert(QStringLiteral("annotations"), annotations);
+    }
+    return object;
+}
+
+} // namespace pagelark::cli
