@@ -10,5 +10,6 @@ namespace pagelark::cli {
 // command table. `args` are the arguments after the command name.
 int runBooksCommand(CliContext& context, const QStringList& args);
 int runBookCommand(CliContext& context, const QStringList& args);
+int runHelpCommand(CliContext& context, const QStringList& args);
 
 } // namespace pagelark::cli

@@ -21,6 +21,7 @@ struct Command {
 const Command commands[] = {
     { "books", "List the books that have highlights or notes.", runBooksCommand },
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
+    { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },
 };
 
 void printUsage(QTextStream& out)
@@ -69,9 +70,8 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     QString name;
     QStringList rest;
-    if (!splitCommand(app.arguments().mid(1), &name, &rest) || name == QLatin1String("help")) {
-        const bool asked = rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))
-            || name == QLatin1String("help");
+    if (!splitCommand(app.arguments().mid(1), &name, &rest)) {
+        const bool asked = rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"));
         printUsage(asked ? out : err);
         return asked ? exitSuccess : exitUsage;
     }
