@@ -192,15 +192,16 @@ QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width, int hei
         import QtQuick.Controls
         ApplicationWindow {
             color: theme.window
-            function openSheet(url, properties) {
+            function make(url, properties, openIt) {
                 const component = Qt.createComponent(url)
                 if (component.status !== Component.Ready) {
                     console.warn(component.errorString())
                     return null
                 }
-                const sheet = component.createObject(contentItem, properties)
-                sheet.open()
-                return sheet
+                const object = component.createObject(contentItem, properties)
+                if (openIt)
+                    object.open()
+                return object
             }
         })",
         QUrl(QStringLiteral("qrc:/sheet-host.qml")));
@@ -216,16 +217,22 @@ QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width, int hei
     return window;
 }
 
-QObject* openSheet(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties)
+QObject* createInHost(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties, bool open)
 {
-    QVariant sheet;
-    QMetaObject::invokeMethod(host, "openSheet", Q_RETURN_ARG(QVariant, sheet),
-        Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Pagelark/") + qmlFile), Q_ARG(QVariant, properties));
-    QObject* object = sheet.value<QObject*>();
+    QVariant made;
+    QMetaObject::invokeMethod(host, "make", Q_RETURN_ARG(QVariant, made),
+        Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Pagelark/") + qmlFile), Q_ARG(QVariant, properties),
+        Q_ARG(QVariant, open));
+    QObject* object = made.value<QObject*>();
     EXPECT_NE(object, nullptr) << qmlFile.toStdString();
-    if (object)
+    if (object && open)
         waitFor([&] { return object->property("opened").toBool(); }, 3000);
     return object;
+}
+
+QObject* openSheet(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties)
+{
+    return createInHost(host, qmlFile, properties, true);
 }
 
 } // namespace pagelark::test

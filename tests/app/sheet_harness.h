@@ -33,5 +33,7 @@ QQuickWindow* windowOf(QObject* object);
 QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width = 1000, int height = 760);
 // Creates the sheet of `qmlFile` in `host` with the given properties and opens it.
 QObject* openSheet(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties = {});
+// Creates an item or popup of `qmlFile` in `host`, opened or not.
+QObject* createInHost(QQuickWindow* host, const QString& qmlFile, const QVariantMap& properties, bool open);
 
 } // namespace pagelark::test
