@@ -11,5 +11,6 @@ namespace pagelark::cli {
 int runBooksCommand(CliContext& context, const QStringList& args);
 int runBookCommand(CliContext& context, const QStringList& args);
 int runHelpCommand(CliContext& context, const QStringList& args);
+int runMetadataCommand(CliContext& context, const QStringList& args);
 
 } // namespace pagelark::cli

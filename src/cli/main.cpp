@@ -22,6 +22,7 @@ const Command commands[] = {
     { "books", "List the books that have highlights or notes.", runBooksCommand },
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
     { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },
+    { "metadata", "Look up a book's publication details (or every book's, with --all).", runMetadataCommand },
 };
 
 void printUsage(QTextStream& out)
