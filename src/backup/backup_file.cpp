@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -193,6 +194,23 @@ public:
         return integer(std::int64_t(n));
     }
     bool Double(double d) { return number(d); }
+    // Numbers arrive as text and are converted exactly (the reader's own conversion may be off by
+    // a unit in the last place, and a creation date must read back as the double that was written).
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        const char* end = text + length;
+        if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            std::int64_t value = 0;
+            const auto [ptr, error] = std::from_chars(text, end, value);
+            if (error == std::errc() && ptr == end)
+                return integer(value);
+        }
+        double value = 0;
+        const auto [ptr, error] = std::from_chars(text, end, value);
+        if (ptr != end || error != std::errc())
+            return fail("number out of range");
+        return number(value);
+    }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         if (skipped())
@@ -563,7 +581,7 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
     Decoder decoder;
     rapidjson::Reader reader;
     ViewStream stream { json.data(), json.data() + json.size(), json.data() };
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, decoder);
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, decoder);
     if (result.IsError()) {
         if (!decoder.problem.isEmpty())
             return decoder.problem;

@@ -12,6 +12,14 @@ QString displayName(AnnotationDataSource source)
     return source == AnnotationDataSource::backup ? QStringLiteral("Backup") : QStringLiteral("Apple Books");
 }
 
+QList<Book> libraryFromBackup(QList<Book> books)
+{
+    books.removeIf([](const Book& book) { return book.annotations.isEmpty(); });
+    std::stable_sort(books.begin(), books.end(),
+        [](const Book& a, const Book& b) { return a.annotations.size() > b.annotations.size(); });
+    return books;
+}
+
 AppleBooksDatabase::AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent)
     : QObject(parent)
     , m_reader(reader)
@@ -95,10 +103,7 @@ void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans)
     m_pool.start([this, generation, fromBackup, feedBackup, includeOrphans, &reader, &backup] {
         LoadOutcome outcome;
         if (fromBackup) {
-            QList<Book> books = backup.loadBooks();
-            books.removeIf([](const Book& book) { return book.annotations.isEmpty(); });
-            std::stable_sort(books.begin(), books.end(),
-                [](const Book& a, const Book& b) { return a.annotations.size() > b.annotations.size(); });
+            QList<Book> books = libraryFromBackup(backup.loadBooks());
             if (books.isEmpty())
                 outcome.errorMessage = emptyBackupMessage;
             outcome.books = std::move(books);

@@ -21,6 +21,9 @@ class BackupStore;
 enum class AnnotationDataSource { live, backup };
 QString displayName(AnnotationDataSource source); // "Apple Books" / "Backup"
 
+// The library as the backup gives it: books with annotations, most annotations first.
+QList<Book> libraryFromBackup(QList<Book> books);
+
 // The one in-memory library. Loads run on a background pool; every published value changes on
 // the thread the store lives on (the main thread). Overlapping loads publish only the result of
 // the one started last, and `isLoading` stays true until that one has finished; an older live

@@ -162,6 +162,7 @@ TEST(BackupFileFormat, rejectsMalformedFiles)
         R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"location":"0"}}}}})",
         R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"colorIndex":1.5}}}}})",
         R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"note":7}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"location":1e400}}}}})",
     };
     for (const char* json : cases) {
         const auto decoded = decodeBackupFile(QByteArray(json));
