@@ -1,5 +1,7 @@
 #include "cli/cli_context.h"
 
+#include "backup/backup_store.h"
+
 #include "platform/app_paths.h"
 
 #include <QCoreApplication>
@@ -54,7 +56,15 @@ std::optional<int> CliContext::parse(
                        "folder."),
         QStringLiteral("DIR"));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption noBackup(QStringLiteral("no-backup"),
+        QStringLiteral("Do not merge what is loaded from Apple Books into Pagelark's backup."));
+    const QCommandLineOption source(QStringLiteral("source"),
+        QStringLiteral("Where to read the library: live (Apple Books, the default) or backup."),
+        QStringLiteral("SOURCE"), QStringLiteral("live"));
     parser.addOption(dataFolder);
+    parser.addOption(noBackup);
+    if (m_acceptsSource)
+        parser.addOption(source);
     parser.addOption(help);
     if (!positionalSyntax.isEmpty())
         parser.addPositionalArgument(positionalSyntax, QString(), positionalSyntax);
@@ -69,6 +79,13 @@ std::optional<int> CliContext::parse(
             QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: pagelark-cli ") + m_commandName);
         m_out << text;
         return exitSuccess;
+    }
+    m_feedsBackup = !parser.isSet(noBackup);
+    if (m_acceptsSource) {
+        const QString value = parser.value(source);
+        if (value != QLatin1String("live") && value != QLatin1String("backup"))
+            return usageError(QStringLiteral("--source must be live or backup, not \"%1\".").arg(value));
+        m_source = value == QLatin1String("backup") ? AnnotationDataSource::backup : AnnotationDataSource::live;
     }
     if (parser.isSet(dataFolder)) {
         const QString folder = parser.value(dataFolder);
@@ -96,12 +113,29 @@ int CliContext::usageError(const QString& sentence)
 
 std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
 {
+    if (m_source == AnnotationDataSource::backup) {
+        QList<Book> books = libraryFromBackup(backup().loadBooks());
+        if (books.isEmpty())
+            m_err << AppleBooksDatabase::emptyBackupMessage << Qt::endl;
+        return books;
+    }
     auto result = reader().loadLiveLibrary(includeOrphans);
     if (!result) {
         fail(description(result.error()));
         return std::nullopt;
     }
+    if (m_feedsBackup) {
+        // As in the app: every successful live load feeds the backup. A failed save prints its
+        // own "Failed to save backup: …" line and does not fail the command.
+        backup().merge(result.value());
+        backup().waitUntilIdle();
+    }
     return std::move(result).value();
+}
+
+BackupStore& CliContext::backup()
+{
+    return BackupStore::shared();
 }
 
 } // namespace pagelark::cli

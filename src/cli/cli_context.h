@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/user_defaults.h"
@@ -12,6 +13,10 @@
 
 #include <memory>
 #include <optional>
+
+namespace pagelark {
+class BackupStore;
+}
 
 namespace pagelark::cli {
 
@@ -46,8 +51,16 @@ public:
     int fail(const QString& sentence);
     int usageError(const QString& sentence);
 
-    // Loads the live library, reporting a failure as the error's text on stderr.
+    // Loads the library, reporting a failure as the error's text on stderr. From Apple Books
+    // (the default) every successful load is merged into the backup and its save awaited, unless
+    // --no-backup was given; with --source backup it is read from the backup instead.
     std::optional<QList<Book>> loadLibrary(bool includeOrphans);
+
+    // Lets the command take --source live|backup; call before parse().
+    void acceptSource() { m_acceptsSource = true; }
+    AnnotationDataSource source() const { return m_source; }
+    bool feedsBackup() const { return m_feedsBackup; }
+    BackupStore& backup();
 
 private:
     QString m_commandName;
@@ -58,6 +71,9 @@ private:
     std::unique_ptr<DataFolderAccess> m_access;
     std::unique_ptr<AppleBooksReader> m_reader;
     QCommandLineParser* m_parser = nullptr;
+    bool m_acceptsSource = false;
+    AnnotationDataSource m_source = AnnotationDataSource::live;
+    bool m_feedsBackup = true;
 };
 
 } // namespace pagelark::cli

@@ -35,6 +35,7 @@ int runBookCommand(CliContext& context, const QStringList& args)
     const QCommandLineOption json(
         QStringLiteral("json"), QStringLiteral("Print every field of the book and its annotations as JSON."));
     parser.addOptions({ includeOrphans, json });
+    context.acceptSource();
     if (const auto exit = context.parse(parser, args, QStringLiteral("ASSET_ID")))
         return *exit;
     if (parser.positionalArguments().size() != 1)

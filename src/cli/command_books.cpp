@@ -16,6 +16,7 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     const QCommandLineOption withAnnotations(
         QStringLiteral("annotations"), QStringLiteral("With --json: include each book's annotations."));
     parser.addOptions({ includeOrphans, json, withAnnotations });
+    context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())

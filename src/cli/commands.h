@@ -12,5 +12,7 @@ int runBooksCommand(CliContext& context, const QStringList& args);
 int runBookCommand(CliContext& context, const QStringList& args);
 int runHelpCommand(CliContext& context, const QStringList& args);
 int runMetadataCommand(CliContext& context, const QStringList& args);
+int runBackupCommand(CliContext& context, const QStringList& args);
+int runDiagnosticsCommand(CliContext& context, const QStringList& args);
 
 } // namespace pagelark::cli

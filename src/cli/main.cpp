@@ -23,6 +23,8 @@ const Command commands[] = {
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
     { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },
     { "metadata", "Look up a book's publication details (or every book's, with --all).", runMetadataCommand },
+    { "backup", "Show the backup's status, merge the library into it, or save a copy.", runBackupCommand },
+    { "diagnostics", "Count what is in the Apple Books databases and what a load leaves out.", runDiagnosticsCommand },
 };
 
 void printUsage(QTextStream& out)
@@ -34,6 +36,7 @@ void printUsage(QTextStream& out)
         out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << '\n';
     out << "\nCommon options:\n"
            "  --data-folder DIR  Read a copied Apple Books Documents folder instead of the granted one.\n"
+           "  --no-backup        Do not merge a load from Apple Books into Pagelark's backup.\n"
            "  --help             Show help (after a command: that command's options).\n"
            "\nExit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n";
 }
@@ -43,7 +46,7 @@ bool splitCommand(const QStringList& arguments, QString* name, QStringList* rest
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("--data-folder")) {
+        if (argument == QLatin1String("--data-folder") || argument == QLatin1String("--source")) {
             rest->push_back(argument);
             if (++i < arguments.size())
                 rest->push_back(arguments[i]);
