@@ -34,18 +34,7 @@ protected:
     QString text(const char* name) { return item(name) ? item(name)->property("text").toString() : QString(); }
 
     // Opens a picker and clicks the entry with `entry` as its text.
-    void choose(const char* picker, const QString& entry)
-    {
-        click(item(picker));
-        QQuickItem* option = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (option = findItemWithText(windowOf(window), entry)) != nullptr; }, 3000))
-            << entry.toStdString();
-        // The delegate itself, not the picker's own label.
-        while (option && !option->inherits("QQuickItemDelegate"))
-            option = option->parentItem();
-        ASSERT_NE(option, nullptr);
-        click(option);
-    }
+    void choose(const char* picker, const QString& entry) { test::choose(item(picker), entry); }
 
     PinnedLocale locale;
     TempProfile profile;

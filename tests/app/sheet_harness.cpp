@@ -149,6 +149,24 @@ void drag(QQuickItem* item, QPointF from, double dx)
     QTest::qWait(30);
 }
 
+void choose(QQuickItem* picker, const QString& entry)
+{
+    ASSERT_NE(picker, nullptr);
+    click(picker);
+    auto* popup = picker->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    auto* list = popup->property("contentItem").value<QQuickItem*>();
+    QQuickItem* option = nullptr;
+    ASSERT_TRUE(
+        waitFor([&] { return popup->property("opened").toBool() && (option = findItemWithText(list, entry)); }, 3000))
+        << entry.toStdString();
+    while (option && !option->inherits("QQuickItemDelegate"))
+        option = option->parentItem();
+    ASSERT_NE(option, nullptr);
+    click(option);
+    waitFor([&] { return !popup->property("visible").toBool(); }, 2000);
+}
+
 void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(window, Qt::Key(key), modifiers);

@@ -22,6 +22,8 @@ void clickAt(QQuickItem* item, QPointF offset);
 void hover(QQuickItem* item);
 // Presses at `from` and drags horizontally by `dx` pixels in steps, then releases.
 void drag(QQuickItem* item, QPointF from, double dx);
+// Opens a menu picker (ComboBox) and clicks the entry showing `entry`.
+void choose(QQuickItem* picker, const QString& entry);
 void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Creates the root object of `qmlFile` (a file of the Pagelark module) with the given initial

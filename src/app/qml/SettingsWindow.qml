@@ -83,5 +83,13 @@ ApplicationWindow {
             objectName: "appearanceSettings"
             settings: window.settings
         }
+        DatabaseSettingsView {
+            objectName: "databaseSettings"
+            settings: window.settings
+            database: window.database
+            copiedStore: window.copiedStore
+            backupStore: window.backupStore
+            metadataCache: window.metadataCache
+        }
     }
 }

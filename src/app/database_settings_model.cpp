@@ -1,0 +1,277 @@
+#include "app/database_settings_model.h"
+
+#include "backup/backup_store.h"
+#include "library/apple_books_database.h"
+#include "metadata/bulk_metadata_lookup.h"
+#include "metadata/metadata_cache_store.h"
+#include "prefs/settings_manager.h"
+
+#include <QDate>
+#include <QTimer>
+#include <QUrl>
+
+namespace pagelark {
+
+DatabaseSettingsModel::DatabaseSettingsModel(QObject* parent)
+    : QObject(parent)
+{ }
+
+DatabaseSettingsModel::~DatabaseSettingsModel() = default;
+
+QObject* DatabaseSettingsModel::database() const
+{
+    return m_database.data();
+}
+
+void DatabaseSettingsModel::setDatabase(QObject* database)
+{
+    auto* store = qobject_cast<AppleBooksDatabase*>(database);
+    if (store == m_database)
+        return;
+    if (m_database)
+        disconnect(m_database, nullptr, this, nullptr);
+    m_database = store;
+    if (store) {
+        connect(store, &AppleBooksDatabase::booksChanged, this, &DatabaseSettingsModel::libraryChanged);
+        connect(store, &AppleBooksDatabase::dataSourceChanged, this, &DatabaseSettingsModel::libraryChanged);
+    }
+    emit databaseChanged();
+    emit libraryChanged();
+}
+
+BackupStore* DatabaseSettingsModel::backup() const
+{
+    return m_backup.data();
+}
+
+QObject* DatabaseSettingsModel::backupStore() const
+{
+    return backup();
+}
+
+void DatabaseSettingsModel::setBackupStore(QObject* store)
+{
+    auto* backupStore = qobject_cast<BackupStore*>(store);
+    if (backupStore == m_backup)
+        return;
+    if (m_backup)
+        disconnect(m_backup, nullptr, this, nullptr);
+    m_backup = backupStore;
+    if (backupStore) {
+        for (auto signal : { &BackupStore::bookCountChanged, &BackupStore::annotationCountChanged,
+                 &BackupStore::lastBackupDateChanged, &BackupStore::lastSaveErrorChanged })
+            connect(backupStore, signal, this, &DatabaseSettingsModel::backupChanged);
+    }
+    emit backupStoreChanged();
+    emit backupChanged();
+    emit libraryChanged();
+}
+
+MetadataCacheStore* DatabaseSettingsModel::cache() const
+{
+    return m_cache.data();
+}
+
+QObject* DatabaseSettingsModel::metadataCache() const
+{
+    return cache();
+}
+
+void DatabaseSettingsModel::setMetadataCache(QObject* cacheObject)
+{
+    auto* store = qobject_cast<MetadataCacheStore*>(cacheObject);
+    if (store == m_cache)
+        return;
+    if (m_cache)
+        disconnect(m_cache, nullptr, this, nullptr);
+    m_cache = store;
+    delete m_lookup; // a run in progress is cancelled with it
+    m_lookup = nullptr;
+    emit metadataCacheChanged();
+    emit libraryChanged();
+    emit lookupChanged();
+    refreshCacheCount();
+}
+
+BulkMetadataLookup* DatabaseSettingsModel::lookup()
+{
+    if (!m_lookup && m_cache) {
+        MetadataCacheStore* store = cache();
+        // The count is announced on the cache's own thread.
+        connect(store, &MetadataCacheStore::countChanged, this, &DatabaseSettingsModel::refreshCacheCount,
+            Qt::QueuedConnection);
+        m_lookup = new BulkMetadataLookup(*store, BookMetadataService(), this);
+        for (auto signal : { &BulkMetadataLookup::isRunningChanged, &BulkMetadataLookup::completedChanged,
+                 &BulkMetadataLookup::totalChanged, &BulkMetadataLookup::lastRunSummaryChanged })
+            connect(m_lookup, signal, this, &DatabaseSettingsModel::lookupChanged);
+        connect(m_lookup, &BulkMetadataLookup::isRunningChanged, this, &DatabaseSettingsModel::refreshCacheCount);
+        refreshCacheCount();
+    }
+    return m_lookup;
+}
+
+QObject* DatabaseSettingsModel::settings() const
+{
+    return m_settings.data();
+}
+
+void DatabaseSettingsModel::setSettings(QObject* settings)
+{
+    auto* manager = qobject_cast<SettingsManager*>(settings);
+    if (manager == m_settings)
+        return;
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = manager;
+    if (manager)
+        connect(manager, &SettingsManager::dateFormatRawChanged, this, &DatabaseSettingsModel::backupChanged);
+    emit settingsChanged();
+    emit backupChanged();
+}
+
+QString DatabaseSettingsModel::backupSummary() const
+{
+    if (!backup())
+        return {};
+    return QString::number(backup()->bookCount()) + QStringLiteral(" books \u00b7 ")
+        + QString::number(backup()->annotationCount()) + QStringLiteral(" annotations");
+}
+
+QString DatabaseSettingsModel::lastBackedUpText() const
+{
+    if (!backup())
+        return {};
+    const QDateTime date = backup()->lastBackupDate();
+    if (!date.isValid())
+        return QStringLiteral("Not backed up yet");
+    const QString when = m_settings ? m_settings->formatDate(date) : formatDate(date, DateFormatOption::abbreviated);
+    return QStringLiteral("Last backed up ") + when;
+}
+
+QString DatabaseSettingsModel::backupFailureText() const
+{
+    const QString error = backup() ? backup()->lastSaveError() : QString();
+    return error.isEmpty() ? QString() : QStringLiteral("Last backup failed: ") + error;
+}
+
+bool DatabaseSettingsModel::canBackUpNow() const
+{
+    return m_database && backup() && m_database->dataSource() == AnnotationDataSource::live;
+}
+
+bool DatabaseSettingsModel::canSaveBackupAs() const
+{
+    return backup() && backup()->bookCount() > 0;
+}
+
+QString DatabaseSettingsModel::backupFilePath() const
+{
+    return backup() ? backup()->backupFileURL() : QString();
+}
+
+QString DatabaseSettingsModel::proposedBackupName() const
+{
+    return QStringLiteral("PagelarkBackup-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".json");
+}
+
+bool DatabaseSettingsModel::canLookUp() const
+{
+    return m_database && m_cache && !m_database->books().isEmpty();
+}
+
+QString DatabaseSettingsModel::lookupProgressText() const
+{
+    if (!m_lookup)
+        return {};
+    return QStringLiteral("Looking up ") + QString::number(m_lookup->completed()) + QStringLiteral(" of ")
+        + QString::number(m_lookup->total()) + QStringLiteral(" books…");
+}
+
+QString DatabaseSettingsModel::metadataStatusText() const
+{
+    if (m_lookup && !m_lookup->lastRunSummary().isEmpty())
+        return m_lookup->lastRunSummary();
+    return QString::number(m_cacheCount) + QStringLiteral(" books cached");
+}
+
+QString DatabaseSettingsModel::cacheFilePath() const
+{
+    return cache() ? cache()->filePath() : QString();
+}
+
+void DatabaseSettingsModel::refreshCacheCount()
+{
+    const int count = cache() ? cache()->count() : 0;
+    if (count != m_cacheCount) {
+        m_cacheCount = count;
+        emit lookupChanged();
+    }
+}
+
+void DatabaseSettingsModel::chooseDataSource(int source)
+{
+    if (!m_database)
+        return;
+    m_database->setDataSourceIndex(source);
+    m_database->loadLibrary(false);
+}
+
+void DatabaseSettingsModel::backUpNow()
+{
+    if (canBackUpNow())
+        backup()->merge(m_database->books());
+}
+
+QString DatabaseSettingsModel::saveBackupCopy(const QString& pathOrUrl)
+{
+    if (!backup())
+        return QStringLiteral("There is no backup.");
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    QString error;
+    return backup()->saveCopy(path, &error) ? QString() : error;
+}
+
+void DatabaseSettingsModel::startLookup()
+{
+    if (m_database && lookup())
+        lookup()->start(m_database->books());
+}
+
+void DatabaseSettingsModel::cancelLookup()
+{
+    if (m_lookup)
+        m_lookup->cancel();
+}
+
+void DatabaseSettingsModel::reloadIncludingOrphans()
+{
+    if (!m_database)
+        return;
+    setReloadSuccessMessage({});
+    m_database->loadLibrary(true);
+    const int generation = ++m_reloadGeneration;
+    QTimer::singleShot(m_reloadMessageDelay, this, [this, generation] {
+        // A later reload owns the message; a load still running leaves it empty.
+        if (generation != m_reloadGeneration || !m_database || m_database->isLoading())
+            return;
+        const QList<Book>& books = m_database->books();
+        const auto missing = std::count_if(books.begin(), books.end(), [](const Book& b) { return b.isPlaceholder(); });
+        const QString total = QString::number(books.size());
+        setReloadSuccessMessage(missing > 0
+                ? QStringLiteral("Loaded ") + total + QStringLiteral(" books (") + QString::number(missing)
+                    + QStringLiteral(" with missing data)")
+                : QStringLiteral("Loaded ") + total + QStringLiteral(" books successfully"));
+    });
+}
+
+void DatabaseSettingsModel::setReloadSuccessMessage(const QString& message)
+{
+    if (message == m_reloadSuccessMessage)
+        return;
+    m_reloadSuccessMessage = message;
+    emit reloadSuccessMessageChanged();
+}
+
+} // namespace pagelark

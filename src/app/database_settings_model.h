@@ -1,0 +1,111 @@
+#pragma once
+
+#include "metadata/bulk_metadata_lookup.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace pagelark {
+
+class AppleBooksDatabase;
+class BackupStore;
+class MetadataCacheStore;
+class SettingsManager;
+
+// What the settings window's "Database" tab shows and does beyond plain store properties: the
+// backup status lines, the backup actions, the library-wide metadata lookup it owns, and the
+// reload that includes orphaned annotations with its message.
+class DatabaseSettingsModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* database READ database WRITE setDatabase NOTIFY databaseChanged)
+    Q_PROPERTY(QObject* backupStore READ backupStore WRITE setBackupStore NOTIFY backupStoreChanged)
+    Q_PROPERTY(QObject* metadataCache READ metadataCache WRITE setMetadataCache NOTIFY metadataCacheChanged)
+    Q_PROPERTY(QObject* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(QObject* lookup READ lookup NOTIFY metadataCacheChanged)
+
+    Q_PROPERTY(QString backupSummary READ backupSummary NOTIFY backupChanged)
+    Q_PROPERTY(QString lastBackedUpText READ lastBackedUpText NOTIFY backupChanged)
+    Q_PROPERTY(QString backupFailureText READ backupFailureText NOTIFY backupChanged)
+    Q_PROPERTY(bool canBackUpNow READ canBackUpNow NOTIFY libraryChanged)
+    Q_PROPERTY(bool canSaveBackupAs READ canSaveBackupAs NOTIFY backupChanged)
+    Q_PROPERTY(QString backupFilePath READ backupFilePath NOTIFY backupStoreChanged)
+    Q_PROPERTY(QString proposedBackupName READ proposedBackupName NOTIFY backupChanged)
+
+    Q_PROPERTY(bool canLookUp READ canLookUp NOTIFY libraryChanged)
+    Q_PROPERTY(QString lookupProgressText READ lookupProgressText NOTIFY lookupChanged)
+    Q_PROPERTY(QString metadataStatusText READ metadataStatusText NOTIFY lookupChanged)
+    Q_PROPERTY(QString cacheFilePath READ cacheFilePath NOTIFY metadataCacheChanged)
+
+    Q_PROPERTY(QString reloadSuccessMessage READ reloadSuccessMessage NOTIFY reloadSuccessMessageChanged)
+
+public:
+    explicit DatabaseSettingsModel(QObject* parent = nullptr);
+    ~DatabaseSettingsModel() override;
+
+    QObject* database() const;
+    void setDatabase(QObject* database);
+    QObject* backupStore() const;
+    void setBackupStore(QObject* store);
+    QObject* metadataCache() const;
+    void setMetadataCache(QObject* cache);
+    QObject* settings() const;
+    void setSettings(QObject* settings);
+    BulkMetadataLookup* lookup(); // none without a metadata cache
+
+    QString backupSummary() const; // "12 books · 340 annotations"
+    QString lastBackedUpText() const; // "Last backed up …" or "Not backed up yet"
+    QString backupFailureText() const; // "Last backup failed: …", empty after a good save
+    bool canBackUpNow() const;
+    bool canSaveBackupAs() const;
+    QString backupFilePath() const;
+    QString proposedBackupName() const; // "PagelarkBackup-2025-03-01.json"
+
+    bool canLookUp() const;
+    QString lookupProgressText() const; // "Looking up 3 of 12 books…"
+    QString metadataStatusText() const; // the last run's summary, else "N books cached"
+    QString cacheFilePath() const;
+
+    QString reloadSuccessMessage() const { return m_reloadSuccessMessage; }
+    // How long after a reload the message is worked out (1.5 s).
+    void setReloadMessageDelay(int milliseconds) { m_reloadMessageDelay = milliseconds; }
+
+    // Switches the library store to a source and loads from it.
+    Q_INVOKABLE void chooseDataSource(int source);
+    Q_INVOKABLE void backUpNow();
+    // Copies the backup file; empty on success, else the reason.
+    Q_INVOKABLE QString saveBackupCopy(const QString& pathOrUrl);
+    Q_INVOKABLE void startLookup();
+    Q_INVOKABLE void cancelLookup();
+    Q_INVOKABLE void reloadIncludingOrphans();
+
+signals:
+    void databaseChanged();
+    void backupStoreChanged();
+    void metadataCacheChanged();
+    void settingsChanged();
+    void backupChanged();
+    void libraryChanged();
+    void lookupChanged();
+    void reloadSuccessMessageChanged();
+
+private:
+    BackupStore* backup() const;
+    MetadataCacheStore* cache() const;
+    void refreshCacheCount();
+    void setReloadSuccessMessage(const QString& message);
+
+    QPointer<AppleBooksDatabase> m_database;
+    QPointer<BackupStore> m_backup;
+    QPointer<MetadataCacheStore> m_cache;
+    QPointer<SettingsManager> m_settings;
+    BulkMetadataLookup* m_lookup = nullptr;
+    int m_cacheCount = 0;
+    QString m_reloadSuccessMessage;
+    int m_reloadMessageDelay = 1500;
+    int m_reloadGeneration = 0;
+};
+
+} // namespace pagelark

@@ -1,0 +1,218 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pagelark
+
+// "Library Statistics": totals, the five most annotated books and the split by kind, always
+// over the whole library as loaded.
+Sheet {
+    id: sheet
+    objectName: "statsView"
+    property var database: null
+
+    width: 500
+    height: 600
+
+    function named(color) {
+        return [theme.red, theme.orange, theme.yellow, theme.green, theme.blue, theme.purple, theme.pink, theme.gray][color] || theme.gray
+    }
+
+    StatisticsSheetModel {
+        id: stats
+        objectName: "statisticsModel"
+        database: sheet.database
+    }
+
+    component Headline: Text {
+        font.pixelSize: theme.headline
+        font.weight: Font.DemiBold
+        color: theme.text
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        SheetHeader {
+            Layout.fillWidth: true
+            Layout.margins: 20
+            title: "Library Statistics"
+            onDone: sheet.close()
+        }
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                x: 20
+                width: scroll.availableWidth - 40
+                spacing: 12
+
+                Headline { text: "Overview" }
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: 2
+                    rowSpacing: 12
+                    columnSpacing: 12
+                    Repeater {
+                        model: stats.cards
+                        delegate: Rectangle {
+                            required property var modelData
+                            objectName: "statCard_" + modelData.title
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            implicitHeight: 72
+                            radius: 8
+                            color: theme.controlBackground
+                            border.width: 1
+                            border.color: theme.separator
+                            property string value: modelData.value
+                            ColumnLayout {
+                                anchors.centerIn: parent
+                                spacing: 2
+                                Text {
+                                    Layout.alignment: Qt.AlignHCenter
+                                    text: modelData.value
+                                    font.pixelSize: 22
+                                    font.weight: Font.Bold
+                                    color: sheet.named(modelData.color)
+                                }
+                                Text {
+                                    Layout.alignment: Qt.AlignHCenter
+                                    text: modelData.title
+                                    font.pixelSize: theme.caption
+                                    color: theme.secondaryText
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Headline {
+                    Layout.topMargin: 8
+                    text: "Most Annotated Books"
+                }
+                ColumnLayout {
+                    objectName: "mostAnnotatedList"
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Repeater {
+                        model: stats.mostAnnotated
+                        delegate: ColumnLayout {
+                            required property var modelData
+                            required property int index
+                            objectName: "rankedBook" + modelData.rank
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Rectangle {
+                                objectName: "rankDivider"
+                                visible: index > 0
+                                Layout.fillWidth: true
+                                implicitHeight: 1
+                                color: theme.separator
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                spacing: 10
+                                Rectangle {
+                                    implicitWidth: 20
+                                    implicitHeight: 20
+                                    radius: 10
+                                    color: theme.blue
+                                    Text {
+                                        anchors.centerIn: parent
+                                        text: modelData.rank
+                                        font.pixelSize: theme.caption
+                                        font.weight: Font.Bold
+                                        color: "white"
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 1
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: modelData.title
+                                        font.pixelSize: theme.subheadline
+                                        color: theme.text
+                                        elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: modelData.author
+                                        font.pixelSize: theme.caption
+                                        color: theme.secondaryText
+                                        elide: Text.ElideRight
+                                    }
+                                }
+                                ColumnLayout {
+                                    spacing: 0
+                                    Text {
+                                        Layout.alignment: Qt.AlignRight
+                                        text: modelData.annotationCount
+                                        font.pixelSize: theme.subheadline
+                                        font.weight: Font.DemiBold
+                                        color: theme.text
+                                    }
+                                    Text {
+                                        Layout.alignment: Qt.AlignRight
+                                        text: "annotations"
+                                        font.pixelSize: theme.caption2
+                                        color: theme.secondaryText
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Headline {
+                    Layout.topMargin: 8
+                    text: "Annotation Types"
+                }
+                ColumnLayout {
+                    objectName: "annotationTypeList"
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: stats.typeRows
+                        delegate: RowLayout {
+                            required property var modelData
+                            objectName: "typeRow_" + modelData.type
+                            property string share: modelData.share
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Rectangle {
+                                implicitWidth: 12
+                                implicitHeight: 12
+                                radius: 3
+                                color: sheet.named(modelData.color)
+                            }
+                            Text {
+                                text: modelData.type
+                                font.pixelSize: theme.subheadline
+                                color: theme.text
+                            }
+                            Item { Layout.fillWidth: true }
+                            Text {
+                                text: modelData.count
+                                font.pixelSize: theme.subheadline
+                                font.weight: Font.DemiBold
+                                color: theme.text
+                            }
+                            Text {
+                                text: modelData.share
+                                font.pixelSize: theme.caption
+                                color: theme.secondaryText
+                            }
+                        }
+                    }
+                }
+                Item { implicitHeight: 12 }
+            }
+        }
+    }
+}

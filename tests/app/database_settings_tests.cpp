@@ -1,0 +1,245 @@
+#include "gui_harness.h"
+#include "library_rig.h"
+#include "sheet_harness.h"
+#include "support/loopback_http_server.h"
+
+#include "app/database_settings_model.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pagelark::test {
+namespace {
+
+// Receives what would have gone to the desktop's URL handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void openUrl(const QUrl& url) { urls << url; }
+};
+
+class DatabaseTab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No file manager on the bus: showing a file falls back to opening its folder.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        qputenv("PAGELARK_GOOGLE_BOOKS_URL", server.url().toString().toUtf8());
+        qputenv("PAGELARK_OPEN_LIBRARY_URL", server.url().toString().toUtf8());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
+        server.setHandler([this](const HttpRequest&) {
+            HttpResponse response = HttpResponse::notFound();
+            response.delayMs = delayMs;
+            return response;
+        });
+        rig = std::make_unique<LibraryRig>(backupPath());
+        exposeServices(engine, { &theme });
+    }
+    void TearDown() override
+    {
+        delete window;
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qunsetenv("PAGELARK_GOOGLE_BOOKS_URL");
+        qunsetenv("PAGELARK_OPEN_LIBRARY_URL");
+    }
+    virtual QString backupPath() { return {}; }
+
+    void openWindow()
+    {
+        window = createView(engine, QStringLiteral("SettingsWindow.qml"),
+            { { QStringLiteral("settings"), QVariant::fromValue<QObject*>(&rig->settings) },
+                { QStringLiteral("database"), QVariant::fromValue<QObject*>(&rig->database) },
+                { QStringLiteral("copiedStore"), QVariant::fromValue<QObject*>(&rig->copied) },
+                { QStringLiteral("backupStore"), QVariant::fromValue<QObject*>(&rig->backup) },
+                { QStringLiteral("metadataCache"), QVariant::fromValue<QObject*>(&rig->cache) } });
+        ASSERT_NE(window, nullptr);
+        click(item("databaseTab"));
+    }
+    QQuickItem* item(const char* name) { return findItem(window, QString::fromLatin1(name), true); }
+    QString text(const char* name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+    bool popupOpen(const char* name)
+    {
+        QObject* popup = findObject(window, QString::fromLatin1(name));
+        return popup && popup->property("opened").toBool();
+    }
+    bool enabled(const char* name) { return item(name) && item(name)->isEnabled(); }
+    void choose(const char* picker, const QString& entry) { test::choose(item(picker), entry); }
+    void threeBooksAndAnOrphan()
+    {
+        rig->addBook(QStringLiteral("A"), QStringLiteral("Walden"), { 2, 2, 3 });
+        rig->addBook(QStringLiteral("B"), QStringLiteral("Emma"), { 2 });
+        rig->addBook(QStringLiteral("C"), QStringLiteral("Middlemarch"), { 1, 2 });
+        rig->addAnnotations(QStringLiteral("ORPHAN"), { 2 });
+    }
+
+    LoopbackHttpServer server;
+    std::atomic<int> delayMs = 0;
+    UrlCatcher catcher;
+    std::unique_ptr<LibraryRig> rig;
+    Theme theme { false };
+    QQmlApplicationEngine engine;
+    QObject* window = nullptr;
+};
+
+TEST_F(DatabaseTab, backupStatusActionsAndTheirEnablement)
+{
+    openWindow();
+    EXPECT_EQ(text("backupSummary"), QStringLiteral("0 books \u00b7 0 annotations"));
+    EXPECT_EQ(text("lastBackedUp"), "Not backed up yet");
+    EXPECT_FALSE(enabled("saveBackupAsButton"));
+    EXPECT_TRUE(enabled("backUpNowButton"));
+    EXPECT_EQ(text("showBackupButton"), "Show in File Manager");
+
+    threeBooksAndAnOrphan();
+    rig->load();
+    EXPECT_EQ(text("backupSummary"), QStringLiteral("3 books \u00b7 6 annotations"));
+    EXPECT_EQ(text("lastBackedUp"), "Last backed up " + rig->settings.formatDate(rig->backup.lastBackupDate()));
+    EXPECT_TRUE(enabled("saveBackupAsButton"));
+    rig->settings.setDateFormatRaw(QStringLiteral("Relative"));
+    EXPECT_EQ(text("lastBackedUp"), "Last backed up " + rig->settings.formatDate(rig->backup.lastBackupDate()));
+
+    // "Back Up Now" merges what is loaded; on the Backup source it is disabled.
+    click(item("backUpNowButton"));
+    rig->backup.waitUntilIdle();
+    EXPECT_EQ(rig->backup.bookCount(), 3);
+    choose("dataSourcePicker", QStringLiteral("Backup"));
+    EXPECT_EQ(rig->database.dataSource(), AnnotationDataSource::backup);
+    EXPECT_TRUE(waitFor([&] { return !rig->database.isLoading(); }));
+    EXPECT_FALSE(enabled("backUpNowButton"));
+    choose("dataSourcePicker", QStringLiteral("Apple Books"));
+    EXPECT_TRUE(enabled("backUpNowButton"));
+
+    // Showing the backup file opens its folder when no file manager answers on the bus.
+    click(item("showBackupButton"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QFileInfo(rig->backup.backupFileURL()).absolutePath()));
+
+    // "Save Backup As…" proposes a dated name and copies the file.
+    auto* view = findItem(window, QStringLiteral("databaseSettings"));
+    view->setProperty("saveFolder", QUrl::fromLocalFile(rig->profile.path()));
+    click(item("saveBackupAsButton"));
+    QObject* dialog = findObject(window, QStringLiteral("saveBackupDialog"));
+    ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    EXPECT_EQ(dialog->property("title").toString(), "Save Backup");
+    const QString name = "PagelarkBackup-" + QDate::currentDate().toString("yyyy-MM-dd") + ".json";
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), name);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QFile copy(rig->profile.filePath(name));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile original(rig->backup.backupFileURL());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+    EXPECT_FALSE(popupOpen("backupErrorAlert"));
+    saveScreenshot(windowOf(window), QStringLiteral("settings-database-light"));
+    theme.setAppearance(QStringLiteral("Dark"));
+    QTest::qWait(50);
+    saveScreenshot(windowOf(window), QStringLiteral("settings-database-dark"));
+}
+
+TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsAfterADelay)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    click(item("reloadWithOrphansButton"));
+    ASSERT_TRUE(waitFor([&] { return popupOpen("reloadConfirmation"); }, 2000));
+    saveScreenshot(windowOf(window), QStringLiteral("settings-reload-confirmation"));
+    click(item("cancelReloadButton"));
+    EXPECT_TRUE(waitFor([&] { return !popupOpen("reloadConfirmation"); }, 2000));
+    EXPECT_FALSE(rig->database.isLoading());
+    EXPECT_EQ(rig->database.bookCount(), 3);
+
+    click(item("reloadWithOrphansButton"));
+    ASSERT_TRUE(waitFor([&] { return item("confirmReloadButton") != nullptr; }, 2000));
+    click(item("confirmReloadButton"));
+    EXPECT_TRUE(waitFor([&] { return rig->database.bookCount() == 4; }));
+    EXPECT_EQ(item("reloadSuccess"), nullptr); // not before 1.5 s
+    ASSERT_TRUE(waitFor([&] { return item("reloadSuccess") != nullptr; }, 3000));
+    EXPECT_EQ(text("reloadSuccessMessage"), "Loaded 4 books (1 with missing data)");
+}
+
+TEST_F(DatabaseTab, maintenanceActionsReachTheirStores)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    rig->copied.setCopied(true, QStringLiteral("A-1"));
+    click(item("clearCopiedMarksButton"));
+    EXPECT_EQ(rig->copied.count(), 0);
+
+    click(item("hideMissingDataSwitch"));
+    EXPECT_TRUE(rig->settings.hideMissingBookData());
+
+    QSignalSpy loading(&rig->database, &AppleBooksDatabase::isLoadingChanged);
+    click(item("reapplyColorsButton"));
+    EXPECT_TRUE(waitFor([&] { return loading.count() >= 2 && !rig->database.isLoading(); }));
+
+    click(item("showCacheButton"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(rig->profile.path()));
+
+    click(item("runDiagnosticsSettingsButton"));
+    EXPECT_TRUE(waitFor([&] { return item("diagnosticsResults") != nullptr; }, 5000));
+}
+
+TEST_F(DatabaseTab, bulkLookupShowsProgressCancelsAndSummarises)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    EXPECT_EQ(text("metadataStatus"), "0 books cached");
+
+    delayMs = 400;
+    click(item("lookUpAllButton"));
+    ASSERT_TRUE(waitFor([&] { return item("lookupProgress") != nullptr; }, 2000));
+    EXPECT_EQ(item("lookUpAllButton"), nullptr);
+    EXPECT_EQ(text("lookupProgressText"), QStringLiteral("Looking up 0 of 3 books…"));
+    EXPECT_EQ(item("lookupProgress")->property("to").toDouble(), 3.0);
+    saveScreenshot(windowOf(window), QStringLiteral("settings-metadata-lookup"));
+    click(item("cancelLookupButton"));
+    ASSERT_TRUE(waitFor([&] { return item("metadataStatus") != nullptr; }, 10000));
+    EXPECT_EQ(text("metadataStatus"), "Cancelled after 3 of 3 books"); // the three in flight still count
+
+    delayMs = 0;
+    click(item("lookUpAllButton"));
+    ASSERT_TRUE(waitFor(
+        [&] { return item("metadataStatus") != nullptr && text("metadataStatus").startsWith("Found"); }, 10000));
+    EXPECT_EQ(text("metadataStatus"), "Found metadata for 0 of 3 books");
+}
+
+// A backup file that cannot be written shows why in the status, until a save succeeds.
+class DatabaseTabUnwritableBackup : public DatabaseTab {
+protected:
+    QString backupPath() override
+    {
+        blocker = std::make_unique<QTemporaryDir>();
+        QFile file(blocker->filePath(QStringLiteral("not-a-folder")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return blocker->filePath(QStringLiteral("not-a-folder/PagelarkBackup.json"));
+    }
+    std::unique_ptr<QTemporaryDir> blocker;
+};
+
+TEST_F(DatabaseTabUnwritableBackup, showsTheLastSaveFailure)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    ASSERT_FALSE(rig->backup.lastSaveError().isEmpty());
+    EXPECT_EQ(text("backupFailure"), "Last backup failed: " + rig->backup.lastSaveError());
+    saveScreenshot(windowOf(window), QStringLiteral("settings-database-backup-failed"));
+}
+
+} // namespace
+} // namespace pagelark::test
+
+#include "database_settings_tests.moc"
