@@ -1,6 +1,7 @@
 #include "support/apple_books_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,4 +177,85 @@ TEST_F(CliTest, helpListsCommandsAndOptions)
     EXPECT_EQ(books.exitCode, 0);
     EXPECT_TRUE(
         books.out.contains(QStringLiteral("--include-orphans")) && books.out.contains(QStringLiteral("--data-folder")));
+}
+
+TEST(SampleLibrary, demoLoadsWithItsAwkwardRowsHandled)
+{
+    QTemporaryDir root;
+    const QString output = root.filePath(QStringLiteral("sample"));
+    QProcess tool;
+    tool.start(QStringLiteral(PAGELARK_SAMPLE_TOOL_PATH), { QStringLiteral("--demo"), output });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("PAGELARK_PROFILE_DIR"), root.filePath(QStringLiteral("profile")));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(PAGELARK_CLI_PATH),
+        { QStringLiteral("books"), QStringLiteral("--json"), QStringLiteral("--annotations"),
+            QStringLiteral("--include-orphans"), QStringLiteral("--data-folder"),
+            output + QStringLiteral("/Documents") });
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().constData();
+    const QJsonArray books = QJsonDocument::fromJson(cli.readAllStandardOutput()).array();
+    ASSERT_GE(books.size(), 10);
+
+    QStringList titles;
+    QStringList texts;
+    int withEpub = 0;
+    for (const QJsonValue& book : books) {
+        titles << book[QStringLiteral("title")].toString();
+        const QString path = book[QStringLiteral("path")].toString();
+        if (!path.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(path + QStringLiteral("/META-INF/container.xml"))) << qPrintable(path);
+            EXPECT_TRUE(QFile::exists(path + QStringLiteral("/OEBPS/content.opf"))) << qPrintable(path);
+            ++withEpub;
+        }
+        for (const QJsonValue& a : book[QStringLiteral("annotations")].toArray())
+            texts << a[QStringLiteral("selectedText")].toString();
+    }
+    EXPECT_GT(withEpub, 0);
+    EXPECT_TRUE(titles.contains(QStringLiteral("[Missing Book Data]")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Meeting notes (PDF)")));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Stale duplicate row")));
+    EXPECT_FALSE(titles.contains(QStringLiteral("The Art of War"))); // no highlights
+    EXPECT_TRUE(texts.contains(QStringLiteral("   ")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("A highlight the reader removed again.")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("A row that lost its book entirely.")));
+}
+
+TEST(SampleLibrary, generatorIsDeterministic)
+{
+    QTemporaryDir root;
+    const auto generate = [&](const QString& name, const QString& seed) {
+        QProcess tool;
+        tool.start(QStringLiteral(PAGELARK_SAMPLE_TOOL_PATH),
+            { QStringLiteral("--books"), QStringLiteral("20"), QStringLiteral("--annotations"), QStringLiteral("500"),
+                QStringLiteral("--seed"), seed, root.filePath(name) });
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0);
+        QMap<QString, QByteArray> files;
+        const auto all = snapshotFiles(root.filePath(name));
+        for (auto it = all.begin(); it != all.end(); ++it)
+            files.insert(QFileInfo(it.key()).fileName(), it.value());
+        return files;
+    };
+    const auto first = generate(QStringLiteral("a"), QStringLiteral("5"));
+    EXPECT_EQ(first.size(), 2);
+    EXPECT_EQ(generate(QStringLiteral("b"), QStringLiteral("5")), first);
+    EXPECT_NE(generate(QStringLiteral("c"), QStringLiteral("6")), first);
+
+    // It never overwrites a folder that holds something else.
+    QFile other(root.filePath(QStringLiteral("mine/notes.txt")));
+    QDir(root.path()).mkpath(QStringLiteral("mine"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    QProcess tool;
+    tool.start(
+        QStringLiteral(PAGELARK_SAMPLE_TOOL_PATH), { QStringLiteral("--demo"), root.filePath(QStringLiteral("mine")) });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("mine/notes.txt"))));
 }
