@@ -33,11 +33,17 @@ LocalizedText::LocalizedText(const QLocale& locale)
 
 QString LocalizedText::fold(const QString& text) const
 {
-    // Upper then lower applies the locale's full case mappings in both directions (ß → SS → ss,
-    // ς → Σ → σ). Plain ASCII outside Turkic locales folds the same with the cheap mapping.
-    const bool turkic = m_locale.language() == QLocale::Turkish || m_locale.language() == QLocale::Azerbaijani;
-    if (!turkic && isPlainAscii(text))
-        return text.toLower();
+    // Upper then lower applies the full case mappings in both directions (ß → SS → ss,
+    // ς → Σ → σ). Only a few languages change those mappings (Turkish dotted and dotless i);
+    // everywhere else Qt's own tables give the same result as ICU, much faster.
+    const QLocale::Language language = m_locale.language();
+    const bool ownCaseRules
+        = language == QLocale::Turkish || language == QLocale::Azerbaijani || language == QLocale::Lithuanian;
+    if (!ownCaseRules) {
+        if (isPlainAscii(text))
+            return text.toLower();
+        return text.toUpper().toLower().normalized(QString::NormalizationForm_C);
+    }
     return m_locale.toLower(m_locale.toUpper(text)).normalized(QString::NormalizationForm_C);
 }
 
