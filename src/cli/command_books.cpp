@@ -1,3 +1,4 @@
+#include "browse/library_list.h"
 #include "cli/commands.h"
 #include "cli/library_json.h"
 #include "cli/text_table.h"
@@ -15,16 +16,40 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print every field of every book as JSON."));
     const QCommandLineOption withAnnotations(
         QStringLiteral("annotations"), QStringLiteral("With --json: include each book's annotations."));
-    parser.addOptions({ includeOrphans, json, withAnnotations });
+    const QCommandLineOption search(QStringLiteral("search"),
+        QStringLiteral("Only books whose title or author contains TEXT, ignoring case."), QStringLiteral("TEXT"));
+    const QCommandLineOption genre(
+        QStringLiteral("genre"), QStringLiteral("Only books of exactly this genre."), QStringLiteral("GENRE"));
+    QStringList sortNames;
+    for (const BookSortOption option : allBookSortOptions)
+        sortNames.append(QStringLiteral("\"%1\" (%2)").arg(displayName(option), caseName(option)));
+    const QCommandLineOption sort(QStringLiteral("sort"),
+        QStringLiteral("Order as the sidebar does: ") + sortNames.join(QStringLiteral(", "))
+            + QStringLiteral(". Without it, most annotated first."),
+        QStringLiteral("ORDER"));
+    parser.addOptions({ includeOrphans, json, withAnnotations, search, genre, sort });
     context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
         return context.usageError(QStringLiteral("books takes no arguments."));
+    // The library's own order is by annotation count; a stable sort by it keeps that order.
+    BookSortOption order = BookSortOption::annotationCount;
+    if (parser.isSet(sort)) {
+        const std::optional<BookSortOption> named = bookSortOptionFromName(parser.value(sort));
+        if (!named)
+            return context.usageError(QStringLiteral("Unknown order \"%1\"; use one of %2.")
+                                          .arg(parser.value(sort), sortNames.join(QStringLiteral(", "))));
+        order = *named;
+    }
 
-    const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
+    std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
     if (!books)
         return exitFailure;
+    if (parser.isSet(search) || parser.isSet(genre) || parser.isSet(sort)) {
+        books = filteredBooks(
+            *books, false, parser.isSet(genre) ? parser.value(genre) : allGenresEntry, parser.value(search), order);
+    }
 
     if (parser.isSet(json)) {
         QJsonArray array;

@@ -14,5 +14,6 @@ int runHelpCommand(CliContext& context, const QStringList& args);
 int runMetadataCommand(CliContext& context, const QStringList& args);
 int runBackupCommand(CliContext& context, const QStringList& args);
 int runDiagnosticsCommand(CliContext& context, const QStringList& args);
+int runStatsCommand(CliContext& context, const QStringList& args);
 
 } // namespace pagelark::cli

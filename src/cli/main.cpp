@@ -25,6 +25,8 @@ const Command commands[] = {
     { "metadata", "Look up a book's publication details (or every book's, with --all).", runMetadataCommand },
     { "backup", "Show the backup's status, merge the library into it, or save a copy.", runBackupCommand },
     { "diagnostics", "Count what is in the Apple Books databases and what a load leaves out.", runDiagnosticsCommand },
+    { "stats", "Show the library's statistics: totals, the most annotated books, the kinds of annotations.",
+        runStatsCommand },
 };
 
 void printUsage(QTextStream& out)

@@ -1,6 +1,10 @@
+#include "backup/backup_store.h"
 #include "browse/annotation_list_model.h"
-#include "browse/book_refresher.h"
+#include "browse/library_list_model.h"
+#include "browse/library_statistics.h"
+#include "browse/library_store_bindings.h"
 #include "browse_test_data.h"
+#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/app_paths.h"
@@ -27,6 +31,8 @@ protected:
         : defaults(AppPaths::userDefaultsFile())
         , access(defaults, root.filePath(QStringLiteral("home")))
         , reader(access)
+        , backup(root.filePath(QStringLiteral("PagelarkBackup.json")))
+        , library(reader, backup)
         , fixture(root.filePath(QStringLiteral("Documents")))
     {
         access.setFolderForThisRun(root.filePath(QStringLiteral("Documents")));
@@ -40,9 +46,12 @@ protected:
         EXPECT_TRUE(books.ok());
         for (const Book& book : books.value())
             (book.assetId == "B1" ? walden : nature) = book;
+        library.setBooks(books.value());
+        connectSidebar(sidebar, library);
+        connectStatistics(statistics, library);
 
         model.setRefreshMessageDuration(100);
-        model.setRefreshHandlers(annotationFetcher(reader), [this](const Book& book) { writtenBack.append(book); });
+        connectRefresh(model, library);
         model.setBook(walden);
     }
 
@@ -70,11 +79,24 @@ protected:
     UserDefaults defaults;
     DataFolderAccess access;
     AppleBooksReader reader;
+    BackupStore backup;
+    AppleBooksDatabase library;
     AppleBooksFixture fixture;
     Book walden, nature;
     AnnotationListModel model;
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
-    QList<Book> writtenBack;
+    LibraryListModel sidebar;
+    QAbstractItemModelTester sidebarTester { &sidebar, QAbstractItemModelTester::FailureReportingMode::Fatal };
+    LibraryStatisticsModel statistics;
+
+    const Book* inLibrary(const QString& assetId) const
+    {
+        for (const Book& book : library.books()) {
+            if (book.assetId == assetId)
+                return &book;
+        }
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -87,14 +109,19 @@ TEST_F(BookRefreshTest, rereadsTheBookShowsItAndWritesItBack)
     addAnnotation("B1", "u3", "Heaven is under our feet", "/6/6");
     ASSERT_TRUE(fixture.write());
 
+    QSignalSpy sidebarResets(&sidebar, &QAbstractItemModel::modelReset);
     ASSERT_TRUE(refreshAndWait());
     EXPECT_EQ(model.refreshMessage(), "Refreshed 3 annotations");
     EXPECT_EQ(model.currentBook().id, walden.id);
     EXPECT_EQ(model.totalCount(), 3);
     EXPECT_EQ(model.searchText(), "woods"); // the pane's state stays
     EXPECT_EQ(model.rowCount(), 1);
-    ASSERT_EQ(writtenBack.size(), 1);
-    EXPECT_EQ(writtenBack.first(), model.currentBook());
+    ASSERT_TRUE(inLibrary("B1"));
+    EXPECT_EQ(*inLibrary("B1"), model.currentBook());
+    // The sidebar and the statistics follow the store; the sidebar updates the row in place.
+    EXPECT_EQ(sidebarResets.count(), 0);
+    EXPECT_EQ(sidebar.index(sidebar.rowOfBook(walden.id)).data(LibraryListModel::AnnotationCountRole).toInt(), 3);
+    EXPECT_EQ(statistics.totalAnnotations(), 4);
 
     // The selection holds the values read before: counted, but no card shows as selected.
     EXPECT_EQ(model.selectedCount(), 2);
@@ -110,7 +137,7 @@ TEST_F(BookRefreshTest, aFailedRefreshLeavesEverythingAsItWas)
     EXPECT_EQ(model.refreshMessage(), "Refresh failed");
     EXPECT_EQ(model.currentBook(), walden);
     EXPECT_EQ(model.rowCount(), 2);
-    EXPECT_TRUE(writtenBack.isEmpty());
+    EXPECT_EQ(*inLibrary("B1"), walden);
     EXPECT_TRUE(waitFor([&] { return model.refreshMessage().isEmpty(); }));
 }
 
@@ -122,8 +149,7 @@ TEST_F(BookRefreshTest, aResultForABookNoLongerShownOnlyGoesBackToTheLibrary)
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
     EXPECT_EQ(model.currentBook(), nature);
     EXPECT_EQ(model.refreshMessage(), QString());
-    ASSERT_EQ(writtenBack.size(), 1);
-    EXPECT_EQ(writtenBack.first().assetId, "B1");
-    EXPECT_EQ(writtenBack.first().id, walden.id);
-    EXPECT_EQ(writtenBack.first().annotations.size(), 2);
+    ASSERT_TRUE(inLibrary("B1"));
+    EXPECT_EQ(inLibrary("B1")->id, walden.id);
+    EXPECT_NE(*inLibrary("B1"), walden); // re-read annotations are new values
 }
