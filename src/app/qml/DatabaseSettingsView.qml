@@ -79,6 +79,8 @@ ScrollView {
             FormRow {
                 Symbol {
                     Layout.alignment: Qt.AlignTop
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
                     name: "externaldrive.badge.timemachine"
                     size: 20
                     color: theme.secondaryText
@@ -262,7 +264,7 @@ ScrollView {
                         id: reloadButton
                         objectName: "reloadWithOrphansButton"
                         readonly property bool loading: root.database !== null && root.database.isLoading
-                        text: loading ? "Loading..." : "Reload & Include Orphaned Annotations"
+                        text: loading ? "Loading..." : "Reload && Include Orphaned Annotations" // "&&" shows one ampersand
                         symbol: loading ? "" : "arrow.clockwise.circle.fill"
                         help: "Force reload all data and include annotations that don't have matching book data"
                         enabled: root.database !== null
