@@ -1,5 +1,8 @@
 #include "browse/localized_text.h"
 
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
+
 namespace pagelark {
 
 namespace {
@@ -33,18 +36,28 @@ LocalizedText::LocalizedText(const QLocale& locale)
 
 QString LocalizedText::fold(const QString& text) const
 {
-    // Upper then lower applies the full case mappings in both directions (ß → SS → ss,
-    // ς → Σ → σ). Only a few languages change those mappings (Turkish dotted and dotless i);
-    // everywhere else Qt's own tables give the same result as ICU, much faster.
+    // Full case folding (ß and ẞ fold to "ss", ς to σ), with Turkic dotted and dotless i where
+    // the language has them; plain ASCII elsewhere folds the same with the cheap mapping.
     const QLocale::Language language = m_locale.language();
-    const bool ownCaseRules
-        = language == QLocale::Turkish || language == QLocale::Azerbaijani || language == QLocale::Lithuanian;
-    if (!ownCaseRules) {
-        if (isPlainAscii(text))
-            return text.toLower();
-        return text.toUpper().toLower().normalized(QString::NormalizationForm_C);
+    const bool turkic = language == QLocale::Turkish || language == QLocale::Azerbaijani;
+    if (!turkic && isPlainAscii(text))
+        return text.toLower();
+    const uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+    QString folded(text.size() + 16, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+        reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), options, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.resize(length);
+        status = U_ZERO_ERROR;
+        length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+            reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), options, &status);
     }
-    return m_locale.toLower(m_locale.toUpper(text)).normalized(QString::NormalizationForm_C);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    folded.resize(length);
+    // Composed and decomposed accents are the same text to the reader.
+    return folded.normalized(QString::NormalizationForm_C);
 }
 
 } // namespace pagelark
