@@ -15,5 +15,6 @@ int runMetadataCommand(CliContext& context, const QStringList& args);
 int runBackupCommand(CliContext& context, const QStringList& args);
 int runDiagnosticsCommand(CliContext& context, const QStringList& args);
 int runStatsCommand(CliContext& context, const QStringList& args);
+int runExportCommand(CliContext& context, const QStringList& args);
 
 } // namespace pagelark::cli
