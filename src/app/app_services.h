@@ -6,14 +6,25 @@ class QQmlEngine;
 
 namespace pagelark {
 
+class AppleBooksDatabase;
+class BookPreferencesStore;
+class CopiedAnnotationsStore;
+class FolderAccess;
+class SettingsManager;
 class Theme;
 
 // The objects the composition root creates once and hands to every window of an engine.
 struct AppServices {
     Theme* theme = nullptr;
+    SettingsManager* settings = nullptr;
+    CopiedAnnotationsStore* copiedStore = nullptr;
+    BookPreferencesStore* bookPrefs = nullptr;
+    AppleBooksDatabase* database = nullptr;
+    FolderAccess* folderAccess = nullptr;
 };
 
-// Puts the services in the engine's root context and installs the symbol image provider.
+// Puts the services in the engine's root context under the names the views use, keeps the
+// theme on the appearance setting and installs the symbol image provider.
 void exposeServices(QQmlEngine& engine, const AppServices& services);
 
 } // namespace pagelark

@@ -1,27 +1,130 @@
 #include "app/app_services.h"
+#include "app/folder_access.h"
+#include "app/frame_probe.h"
 #include "app/theme.h"
+#include "backup/backup_store.h"
+#include "library/apple_books_database.h"
+#include "library/apple_books_reader.h"
+#include "library/data_folder_access.h"
+#include "platform/app_paths.h"
+#include "platform/user_defaults.h"
+#include "prefs/book_preferences_store.h"
+#include "prefs/copied_annotations_store.h"
+#include "prefs/settings_manager.h"
 
-#include <QFont>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTextStream>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(PagelarkPlugin)
 
+using namespace pagelark;
+
+namespace {
+
+// The bundled sample library: beside the executable when installed, else in the build tree.
+QString sampleLibraryFolder()
+{
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/sample-library"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pagelark/sample-library"),
+        QStringLiteral(PAGELARK_BUILD_SAMPLE_LIBRARY),
+    };
+    for (const QString& folder : candidates) {
+        if (QFileInfo(folder + QStringLiteral("/Documents")).isDir())
+            return QDir(folder).absolutePath();
+    }
+    return QString();
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pagelark"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pagelark"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(PAGELARK_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
-    pagelark::Theme theme(pagelark::Theme::desktopPrefersDark());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Browse your Apple Books highlights and notes."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption sampleOption(QStringLiteral("sample"),
+        QStringLiteral("Open the bundled sample library, with its own settings, backup and cache."));
+    const QCommandLineOption dataFolderOption(QStringLiteral("data-folder"),
+        QStringLiteral("Read the Apple Books databases below <folder> for this run."), QStringLiteral("folder"));
+    const QCommandLineOption quitOption(QStringLiteral("quit-after-first-frame"),
+        QStringLiteral("Print the time to the first frame showing the library, then quit."));
+    const QCommandLineOption selectLargestOption(QStringLiteral("select-largest-book"),
+        QStringLiteral("With --quit-after-first-frame: also time showing the largest book."));
+    parser.addOptions({ sampleOption, dataFolderOption, quitOption, selectLargestOption });
+    parser.process(app);
+
+    QString sampleDocuments;
+    if (parser.isSet(sampleOption)) {
+        const QString sample = sampleLibraryFolder();
+        if (sample.isEmpty()) {
+            QTextStream(stderr) << "The sample library has not been built; run: cmake --build --preset default "
+                                   "--target sample_library\n";
+            return 1;
+        }
+        sampleDocuments = sample + QStringLiteral("/Documents");
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (base.isEmpty())
+            base = QDir::homePath();
+        AppPaths::setProfileFolder(base + QStringLiteral("/Pagelark/Sample Profile"));
+    }
+
+    UserDefaults defaults(AppPaths::userDefaultsFile());
+    // Before anything else reads the defaults.
+    SettingsManager::migrateLegacyPreferences(defaults);
+
+    DataFolderAccess folderAccess(defaults);
+    if (!sampleDocuments.isEmpty())
+        folderAccess.saveDataFolderBookmark(sampleDocuments);
+    if (parser.isSet(dataFolderOption)) {
+        const QString folder = QDir(parser.value(dataFolderOption)).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            QTextStream(stderr) << "Not a folder: " << folder << '\n';
+            return 2;
+        }
+        folderAccess.setFolderForThisRun(folder);
+    }
+    AppleBooksReader reader(folderAccess);
+    AppleBooksDatabase database(reader, BackupStore::shared());
+    SettingsManager settings(defaults);
+    CopiedAnnotationsStore copiedStore(defaults);
+    BookPreferencesStore bookPrefs(defaults);
+    Theme theme(Theme::desktopPrefersDark());
+    FolderAccess folderGrant(folderAccess, parser.isSet(dataFolderOption));
 
     QQmlApplicationEngine engine;
-    pagelark::exposeServices(engine, { &theme });
+    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+
+    std::unique_ptr<FrameProbe> probe;
+    if (parser.isSet(quitOption))
+        probe = std::make_unique<FrameProbe>(*window, database, sinceStart, parser.isSet(selectLargestOption));
+    window->show();
     return app.exec();
 }

@@ -1,7 +1,11 @@
 #include "gui_harness.h"
 
+#include "platform/app_paths.h"
+
 #include <QDir>
 #include <QMutex>
+#include <QQmlProperty>
+#include <QTest>
 
 namespace pagelark::test {
 
@@ -52,6 +56,113 @@ void saveScreenshot(QQuickWindow* window, const QString& name)
     const QString folder = QStringLiteral(PAGELARK_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     window->grabWindow().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+TestServices::TestServices(const QString& grantedFolder, const QString& appearance)
+{
+    defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
+    SettingsManager::migrateLegacyPreferences(*defaults);
+    folderAccess = std::make_unique<DataFolderAccess>(*defaults, home.path());
+    if (!grantedFolder.isEmpty())
+        folderAccess->saveDataFolderBookmark(grantedFolder);
+    reader = std::make_unique<AppleBooksReader>(*folderAccess);
+    backup = std::make_unique<BackupStore>(AppPaths::dataFolder() + QStringLiteral("/PagelarkBackup.json"));
+    database = std::make_unique<AppleBooksDatabase>(*reader, *backup);
+    settings = std::make_unique<SettingsManager>(*defaults);
+    settings->setAppearanceRaw(appearance);
+    copiedStore = std::make_unique<CopiedAnnotationsStore>(*defaults);
+    bookPrefs = std::make_unique<BookPreferencesStore>(*defaults);
+    theme = std::make_unique<Theme>(false);
+    folderGrant = std::make_unique<FolderAccess>(*folderAccess);
+}
+
+TestServices::~TestServices()
+{
+    if (backup)
+        backup->waitUntilIdle();
+}
+
+AppServices TestServices::services()
+{
+    return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get() };
+}
+
+AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance)
+    : TestServices(grantedFolder, appearance)
+{
+    engine = std::make_unique<QQmlApplicationEngine>();
+    exposeServices(*engine, services());
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
+    if (!engine->rootObjects().isEmpty())
+        m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    if (m_window) {
+        m_window->show();
+        QTest::qWaitForWindowExposed(m_window);
+    }
+}
+
+AppUnderTest::~AppUnderTest()
+{
+    engine.reset();
+}
+
+QObject* AppUnderTest::findObject(const QString& objectName) const
+{
+    return m_window->findChild<QObject*>(objectName);
+}
+
+QQuickItem* AppUnderTest::findVisible(const QString& objectName) const
+{
+    const auto items = m_window->findChildren<QQuickItem*>(objectName);
+    for (QQuickItem* item : items) {
+        if (item->isVisible() && item->width() > 0 && item->height() > 0)
+            return item;
+    }
+    return nullptr;
+}
+
+void AppUnderTest::click(QQuickItem* item)
+{
+    if (!item)
+        return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle();
+}
+
+void AppUnderTest::typeText(QQuickItem* item, const QString& text)
+{
+    click(item);
+    QTest::keyClicks(m_window, text);
+    settle();
+}
+
+void AppUnderTest::chooseMenuEntry(const QString& buttonName, const QString& entryName)
+{
+    click(find(buttonName));
+    QTest::qWait(50);
+    QQuickItem* entry = nullptr;
+    QTest::qWaitFor([&] { return (entry = findVisible(entryName)) != nullptr; }, 2000);
+    click(entry);
+}
+
+bool AppUnderTest::waitUntilLoaded(int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return !database->isLoading(); }, timeoutMs) && (settle(), true);
+}
+
+void AppUnderTest::settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+}
+
+void AppUnderTest::screenshot(const QString& name)
+{
+    settle();
+    saveScreenshot(m_window, name);
 }
 
 } // namespace pagelark::test

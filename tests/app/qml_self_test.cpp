@@ -31,7 +31,7 @@ TEST(QmlSelfTest, everyFileLoadsWithoutWarnings)
     const QStringList files = qmlFiles();
     ASSERT_GT(files.size(), 5);
 
-    Theme theme(false);
+    TestServices shared;
     QmlMessageCollector messages;
     for (const QString& file : files) {
         QQmlEngine engine;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 
+// The main window: the File Access menu and the library browser.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -8,14 +9,24 @@ ApplicationWindow {
     height: 800
     minimumWidth: 900
     minimumHeight: 700
-    visible: true
     title: "Pagelark"
     color: theme.window
 
-    EmptyStateView {
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        Menu {
+            title: "File Access"
+            Action {
+                objectName: "chooseFolderAction"
+                text: "Choose Books Data Folder…"
+                shortcut: "Shift+Ctrl+,"
+                onTriggered: content.chooseDataFolder(null)
+            }
+        }
+    }
+
+    ContentView {
+        id: content
         anchors.fill: parent
-        icon: "book.pages"
-        title: "No book selected"
-        message: "Choose a book in the library to read its highlights and notes."
     }
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace pagelark {
+
+class AppleBooksDatabase;
+class AnnotationListModel;
+class BookPreferencesStore;
+class CopiedAnnotationsStore;
+class LibraryListModel;
+class SettingsManager;
+
+// One main window's models: the sidebar's list fed from the library store and the settings,
+// the detail pane's list fed from the selected book, the copied marks and the per-book
+// preferences, with the per-book refresh writing back into the store; and the save step of
+// the pane's exports.
+class ContentController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(
+        pagelark::AppleBooksDatabase* libraryStore READ libraryStore WRITE setLibraryStore NOTIFY servicesChanged)
+    Q_PROPERTY(
+        pagelark::SettingsManager* displaySettings READ displaySettings WRITE setDisplaySettings NOTIFY servicesChanged)
+    Q_PROPERTY(
+        pagelark::CopiedAnnotationsStore* copiedMarks READ copiedMarks WRITE setCopiedMarks NOTIFY servicesChanged)
+    Q_PROPERTY(pagelark::BookPreferencesStore* bookPreferences READ bookPreferences WRITE setBookPreferences NOTIFY
+            servicesChanged)
+    Q_PROPERTY(pagelark::LibraryListModel* library READ library CONSTANT)
+    Q_PROPERTY(pagelark::AnnotationListModel* annotations READ annotations CONSTANT)
+    Q_PROPERTY(int storeBookCount READ storeBookCount NOTIFY storeBookCountChanged)
+    Q_PROPERTY(QString refreshShortcutText READ refreshShortcutText CONSTANT)
+    Q_PROPERTY(QStringList exportFormatNames READ exportFormatNames CONSTANT)
+    Q_PROPERTY(QStringList exportFormatSymbols READ exportFormatSymbols CONSTANT)
+
+public:
+    explicit ContentController(QObject* parent = nullptr);
+    ~ContentController() override;
+
+    AppleBooksDatabase* libraryStore() const { return m_store; }
+    void setLibraryStore(AppleBooksDatabase* store);
+    SettingsManager* displaySettings() const { return m_settings; }
+    void setDisplaySettings(SettingsManager* settings);
+    CopiedAnnotationsStore* copiedMarks() const { return m_copied; }
+    void setCopiedMarks(CopiedAnnotationsStore* copied);
+    BookPreferencesStore* bookPreferences() const { return m_bookPrefs; }
+    void setBookPreferences(BookPreferencesStore* prefs);
+
+    LibraryListModel* library() const { return m_library; }
+    AnnotationListModel* annotations() const { return m_annotations; }
+    int storeBookCount() const;
+    QString refreshShortcutText() const;
+    QStringList exportFormatNames() const;
+    QStringList exportFormatSymbols() const;
+
+    // Scopes: 0 all of the book, 1 the filtered list as shown, 2 the selection. Formats in
+    // the order of exportFormatNames.
+    Q_INVOKABLE QString suggestedExportName(int scope, int format) const;
+    Q_INVOKABLE QString exportFilter(int format) const;
+    Q_INVOKABLE QString exportExtension(int format) const;
+    // Writes the export; returns why it failed, or an empty string.
+    Q_INVOKABLE QString saveExport(int scope, int format, const QUrl& destination) const;
+
+signals:
+    void servicesChanged();
+    void storeBookCountChanged();
+
+private:
+    void takeBooks();
+    void showSelectedBook();
+
+    QPointer<AppleBooksDatabase> m_store;
+    QPointer<SettingsManager> m_settings;
+    QPointer<CopiedAnnotationsStore> m_copied;
+    QPointer<BookPreferencesStore> m_bookPrefs;
+    LibraryListModel* m_library;
+    AnnotationListModel* m_annotations;
+};
+
+} // namespace pagelark

@@ -1,0 +1,54 @@
+#include "app/frame_probe.h"
+
+#include "app/content_controller.h"
+#include "browse/library_list_model.h"
+#include "library/apple_books_database.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QTimer>
+
+namespace pagelark {
+
+FrameProbe::FrameProbe(QQuickWindow& window, AppleBooksDatabase& database, QElapsedTimer sinceStart,
+    bool selectLargestBook, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_database(database)
+    , m_sinceStart(sinceStart)
+    , m_selectLargestBook(selectLargestBook)
+{
+    connect(&window, &QQuickWindow::frameSwapped, this, &FrameProbe::onFrame, Qt::QueuedConnection);
+}
+
+void FrameProbe::onFrame()
+{
+    QTextStream out(stdout);
+    if (!m_libraryShown) {
+        if (m_database.isLoading() || (m_database.books().isEmpty() && m_database.errorMessage().isEmpty()))
+            return;
+        m_libraryShown = true;
+        out << "first frame with the library: " << m_sinceStart.elapsed() << " ms (" << m_database.books().size()
+            << " books)" << Qt::endl;
+        auto* controller = m_window.findChild<ContentController*>();
+        if (!m_selectLargestBook || !controller || m_database.books().isEmpty()) {
+            QCoreApplication::exit(m_database.errorMessage().isEmpty() ? 0 : 1);
+            return;
+        }
+        LibraryListModel* library = controller->library();
+        int largest = 0;
+        for (int row = 1; row < library->rowCount(); ++row) {
+            if (library->bookAt(row).annotationCount() > library->bookAt(largest).annotationCount())
+                largest = row;
+        }
+        m_sinceSelection.start();
+        library->selectRow(largest);
+        m_window.update();
+        return;
+    }
+    out << "first frame with the largest book: " << m_sinceSelection.elapsed() << " ms" << Qt::endl;
+    QCoreApplication::exit(0);
+}
+
+} // namespace pagelark

@@ -1,0 +1,417 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Pagelark
+
+// The selected book's annotations: identity band, filters, selection and export, the cards.
+Item {
+    id: root
+    objectName: "annotationsDetailView"
+    property var controller
+    readonly property var pane: controller ? controller.annotations : null
+    property alias saveDialog: saveDialog
+    property alias errorDialog: errorDialog
+    property alias cardList: cardList
+
+    // The export waiting for its destination.
+    property int pendingScope: -1
+    property int pendingFormat: -1
+
+    function startExport(scope, format) {
+        pendingScope = scope
+        pendingFormat = format
+        saveDialog.selectedFile = saveDialog.currentFolder + "/" + controller.suggestedExportName(scope, format)
+        saveDialog.nameFilters = [controller.exportFilter(format)]
+        saveDialog.defaultSuffix = controller.exportExtension(format)
+        saveDialog.open()
+    }
+
+    Component { id: exportHeader; MenuSectionHeader {} }
+    Component { id: exportSeparator; MenuSeparator {} }
+    Component {
+        id: exportItem
+        MenuItem {
+            property int scope
+            property int format
+            property string symbol
+            icon.source: "image://symbol/" + symbol + "?color=" + encodeURIComponent(theme.text.toString())
+            onTriggered: root.startExport(scope, format)
+        }
+    }
+
+    // The menu lists the scopes that apply right now, each with the three formats.
+    function buildExportMenu() {
+        const menu = exportMenu.menu
+        while (menu.count > 0)
+            menu.takeItem(0).destroy()
+        const sections = pane.exportScopes
+        const names = controller.exportFormatNames
+        const symbols = controller.exportFormatSymbols
+        sections.forEach((section, i) => {
+            if (i > 0)
+                menu.addItem(exportSeparator.createObject(menu))
+            menu.addItem(exportHeader.createObject(menu, { text: section.title, objectName: "exportHeader" + section.scope }))
+            names.forEach((name, format) => menu.addItem(exportItem.createObject(menu, {
+                text: name, symbol: symbols[format], scope: section.scope, format: format,
+                objectName: "export" + section.scope + "Format" + format })))
+        })
+    }
+
+    Connections {
+        target: exportMenu.menu
+        function onAboutToShow() { root.buildExportMenu() }
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "exportSaveDialog"
+        fileMode: FileDialog.SaveFile
+        onAccepted: {
+            const error = controller.saveExport(root.pendingScope, root.pendingFormat, selectedFile)
+            if (error.length > 0) {
+                errorDialog.reason = error
+                errorDialog.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: errorDialog
+        objectName: "exportErrorDialog"
+        property string reason
+        anchors.centerIn: parent
+        modal: true
+        title: "Export Failed"
+        standardButtons: Dialog.Ok
+        width: Math.min(440, root.width - 80)
+        contentItem: Text {
+            text: "The file could not be saved.\n\n" + errorDialog.reason
+            wrapMode: Text.Wrap
+            color: theme.text
+            font.pixelSize: theme.body
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        onActivated: root.pane.refresh()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Identity band
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 16
+            Layout.topMargin: 16
+            Layout.bottomMargin: 10
+            spacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    objectName: "bookTitle"
+                    Layout.fillWidth: true
+                    text: root.pane ? root.pane.displayTitle : ""
+                    font.pixelSize: settings.bookTitleFontSize + 6
+                    font.weight: Font.Bold
+                    color: theme.text
+                    elide: Text.ElideRight
+                }
+                RowLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Text {
+                        objectName: "bookAuthor"
+                        text: root.pane ? root.pane.displayAuthor : ""
+                        font.pixelSize: settings.bookAuthorFontSize
+                        color: theme.secondaryText
+                        elide: Text.ElideRight
+                        Layout.maximumWidth: implicitWidth
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        visible: root.pane !== null && root.pane.showsGenre
+                        text: "·"
+                        font.pixelSize: settings.bookAuthorFontSize
+                        color: theme.tertiaryText
+                    }
+                    Text {
+                        visible: root.pane !== null && root.pane.showsGenre
+                        text: root.pane ? root.pane.genre : ""
+                        font.pixelSize: settings.bookAuthorFontSize
+                        color: theme.secondaryText
+                        elide: Text.ElideRight
+                    }
+                }
+                RowLayout {
+                    objectName: "countsRow"
+                    Layout.topMargin: 4
+                    spacing: 12
+                    MetricLabel {
+                        objectName: "highlightsMetric"
+                        visible: count >= 1
+                        count: root.pane ? root.pane.highlightCount : 0
+                        label: "highlights"
+                        color: theme.yellow
+                        fontSize: settings.bookStatsFontSize + 1
+                    }
+                    MetricLabel {
+                        objectName: "notesWithHighlightMetric"
+                        visible: count >= 1
+                        count: root.pane ? root.pane.notesWithHighlightCount : 0
+                        label: "highlights with notes"
+                        color: theme.blue
+                        fontSize: settings.bookStatsFontSize + 1
+                    }
+                    MetricLabel {
+                        objectName: "notesMetric"
+                        visible: count >= 1
+                        count: root.pane ? root.pane.noteCount : 0
+                        label: "notes"
+                        color: theme.green
+                        fontSize: settings.bookStatsFontSize + 1
+                    }
+                    Rectangle { implicitWidth: 1; implicitHeight: 12; color: theme.separator }
+                    MetricLabel {
+                        objectName: "wordsMetric"
+                        count: root.pane ? root.pane.wordTotal : 0
+                        label: "words"
+                        fontSize: settings.bookStatsFontSize + 1
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 6
+                    BusyIndicator {
+                        visible: root.pane !== null && root.pane.isRefreshing
+                        running: visible
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    ToolbarButton {
+                        objectName: "refreshBookButton"
+                        symbol: "arrow.clockwise"
+                        showTitle: false
+                        help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
+                        enabled: root.pane !== null && !root.pane.isRefreshing
+                        onClicked: root.pane.refresh()
+                    }
+                    MenuButton {
+                        id: exportMenu
+                        objectName: "exportMenu"
+                        text: "Export"
+                        systemImage: "square.and.arrow.up"
+                        help: "Save these highlights to a file"
+                    }
+                }
+                StatusLine {
+                    objectName: "refreshMessage"
+                    Layout.alignment: Qt.AlignRight
+                    visible: root.pane !== null && root.pane.refreshMessage.length > 0
+                    symbol: "checkmark.circle.fill"
+                    text: root.pane ? root.pane.refreshMessage : ""
+                    tint: theme.green
+                }
+            }
+        }
+
+        // Filter bar
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 10
+            spacing: 6
+
+            AppSearchField {
+                objectName: "annotationSearch"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 140
+                prompt: "Search highlights and notes"
+                text: root.pane ? root.pane.searchText : ""
+                onTextChanged: if (root.pane && root.pane.searchText !== text) root.pane.searchText = text
+            }
+            FilterPopup {
+                objectName: "typePopup"
+                visible: root.pane !== null && root.pane.showsTypeFilter
+                systemImage: "line.3.horizontal.decrease"
+                title: "Filter by type"
+                pickerTitle: "Type"
+                value: root.pane ? root.pane.selectedAnnotationType : ""
+                isActive: value !== "All Types"
+                options: root.pane ? root.pane.availableTypes : []
+                onPicked: (v) => root.pane.selectedAnnotationType = v
+            }
+            FilterPopup {
+                objectName: "datePopup"
+                systemImage: "calendar"
+                title: "Filter by date"
+                pickerTitle: "Date Range"
+                value: root.pane ? root.pane.selectedDateRange : ""
+                isActive: value !== "All Time"
+                options: root.pane ? root.pane.dateRangeOptions : []
+                onPicked: (v) => root.pane.selectedDateRange = v
+            }
+            FilterPopup {
+                objectName: "annotationSortPopup"
+                systemImage: "arrow.up.arrow.down"
+                title: "Sort annotations"
+                pickerTitle: "Sort by"
+                value: root.pane ? root.pane.annotationSortName : ""
+                options: {
+                    if (!root.pane)
+                        return []
+                    const names = root.pane.sortOptionNames
+                    const symbols = root.pane.sortOptionSymbols
+                    return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
+                }
+                onPicked: (name) => root.pane.annotationSort = root.pane.sortOptionNames.indexOf(name)
+            }
+            MenuButton {
+                objectName: "selectMenu"
+                text: "Select"
+                systemImage: "checkmark.circle"
+                help: "Choose which annotations to export"
+                MenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
+                MenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
+                MenuSeparator {}
+                MenuItem { objectName: "selectHighlightsItem"; text: "Select Highlights Only"; onTriggered: root.pane.selectHighlightsOnly() }
+                MenuItem { objectName: "selectNotesItem"; text: "Select Notes Only"; onTriggered: root.pane.selectNotesOnly() }
+            }
+            MenuButton {
+                objectName: "viewOptionsMenu"
+                text: "View Options"
+                systemImage: "ellipsis.circle"
+                help: "View options"
+                MenuItem {
+                    objectName: "hideCopiedItem"
+                    text: "Hide Copied Highlights"
+                    checkable: true
+                    checked: root.pane !== null && root.pane.hideCopiedHighlights
+                    onTriggered: root.pane.hideCopiedHighlights = checked
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Hide highlights you have already marked as copied"
+                    ToolTip.delay: 600
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "clearCopiedItem"
+                    text: "Clear All Copied Marks"
+                    icon.source: "image://symbol/checkmark.circle.badge.xmark?color=" + encodeURIComponent(theme.red.toString())
+                    palette.windowText: theme.red
+                    palette.buttonText: theme.red
+                    onTriggered: copiedStore.clearAll()
+                }
+            }
+        }
+
+        // Filter and selection bars
+        RowLayout {
+            objectName: "filterBar"
+            visible: root.pane !== null && root.pane.filtersActive
+            Layout.leftMargin: 20
+            Layout.bottomMargin: 6
+            spacing: 8
+            StatusLine {
+                objectName: "showingCaption"
+                symbol: "line.3.horizontal.decrease.circle.fill"
+                text: root.pane ? root.pane.showingText : ""
+            }
+            LinkButton {
+                objectName: "clearFiltersButton"
+                text: "Clear Filters"
+                onClicked: root.pane.clearFilters()
+            }
+        }
+        RowLayout {
+            objectName: "selectionBar"
+            visible: root.pane !== null && root.pane.selectedCount > 0
+            Layout.leftMargin: 20
+            Layout.bottomMargin: 6
+            spacing: 8
+            StatusLine {
+                objectName: "selectedCaption"
+                symbol: "checkmark.circle.fill"
+                tint: theme.accent
+                text: root.pane ? root.pane.selectionText : ""
+            }
+            LinkButton {
+                objectName: "deselectAllButton"
+                text: "Deselect All"
+                onClicked: root.pane.deselectAll()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: theme.separator
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: cardList
+                objectName: "cardList"
+                anchors.fill: parent
+                visible: count > 0
+                clip: true
+                model: root.pane
+                spacing: 12
+                topMargin: 16
+                bottomMargin: 16
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 600
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                delegate: Item {
+                    id: cardHolder
+                    required property int index
+                    required property var model
+                    width: ListView.view.width
+                    implicitHeight: cardView.implicitHeight
+                    height: implicitHeight
+                    AnnotationCardView {
+                        id: cardView
+                        objectName: "card" + cardHolder.index
+                        x: 20
+                        width: parent.width - 40
+                        index: cardHolder.index + 1
+                        type: cardHolder.model.type
+                        typeName: cardHolder.model.typeName
+                        selectedText: cardHolder.model.selectedText
+                        note: cardHolder.model.note
+                        wordCount: cardHolder.model.wordCount
+                        creationDate: cardHolder.model.creationDate
+                        colorIndex: cardHolder.model.colorIndex
+                        annotationUuid: cardHolder.model.annotationUuid
+                        isSelected: cardHolder.model.isSelected
+                        onToggleSelection: root.pane.toggleSelection(cardHolder.index)
+                    }
+                }
+            }
+
+            EmptyStateView {
+                objectName: "paneEmptyState"
+                anchors.fill: parent
+                visible: root.pane !== null && root.pane.isEmpty
+                icon: root.pane ? root.pane.emptyStateSymbol : ""
+                title: root.pane ? root.pane.emptyStateTitle : ""
+                message: root.pane ? root.pane.emptyStateMessage : ""
+            }
+        }
+    }
+}

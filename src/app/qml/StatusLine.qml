@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A caption with a leading symbol in the secondary colour.
+RowLayout {
+    id: root
+    property string symbol
+    property string text
+    property string help
+    property color tint: theme.secondaryText
+    spacing: 5
+
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered && help.length > 0
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    Symbol {
+        visible: root.symbol.length > 0
+        name: root.symbol
+        size: 12
+        color: root.tint
+    }
+    Text {
+        text: root.text
+        font.pixelSize: theme.caption
+        color: root.tint
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A flat toolbar button: a symbol with an optional title, highlighted on hover.
+AbstractButton {
+    id: root
+    property string symbol
+    property string help
+    property bool showTitle: true
+
+    implicitHeight: 28
+    implicitWidth: row.implicitWidth + 16
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    Accessible.name: text
+
+    ToolTip.visible: hovered && help.length > 0
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    background: Rectangle {
+        radius: 6
+        color: root.pressed ? theme.withOpacity(theme.text, 0.12) : root.hovered ? theme.hover : "transparent"
+    }
+    contentItem: Item {
+        RowLayout {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+            Symbol {
+                name: root.symbol
+                size: 15
+                color: root.enabled ? theme.text : theme.tertiaryText
+            }
+            Text {
+                visible: root.showTitle && root.text.length > 0
+                text: root.text
+                font.pixelSize: theme.body
+                color: root.enabled ? theme.text : theme.tertiaryText
+            }
+        }
+    }
+}

@@ -1,0 +1,195 @@
+#include "gui_harness.h"
+#include "library_fixture.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pagelark::test {
+namespace {
+
+QVariant prop(QObject* object, const char* name)
+{
+    return object ? object->property(name) : QVariant();
+}
+
+class DetailPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeSmallLibrary(data.filePath(QStringLiteral("Documents")));
+        app = std::make_unique<AppUnderTest>(data.filePath(QStringLiteral("Documents")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->database->books().size() == 3; }, 5000));
+        app->settle();
+        // Walden has the newest annotation, so it leads the default order.
+        app->click(app->findVisible(QStringLiteral("bookRow0")));
+        ASSERT_EQ(prop(app->find(QStringLiteral("bookTitle")), "text").toString(), QStringLiteral("Walden"));
+        cards = app->find(QStringLiteral("cardList"));
+    }
+
+    int shown() const { return prop(cards, "count").toInt(); }
+    QQuickItem* cardButton(int row, const QString& name) const
+    {
+        QQuickItem* card = app->findVisible(QStringLiteral("card%1").arg(row));
+        return card ? card->findChild<QQuickItem*>(name) : nullptr;
+    }
+
+    QTemporaryDir data;
+    std::unique_ptr<AppUnderTest> app;
+    QQuickItem* cards = nullptr;
+};
+
+TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
+{
+    EXPECT_EQ(prop(app->find(QStringLiteral("bookAuthor")), "text").toString(), QStringLiteral("Henry David Thoreau"));
+    EXPECT_EQ(prop(app->find(QStringLiteral("highlightsMetric")), "count").toInt(), 2);
+    EXPECT_EQ(prop(app->find(QStringLiteral("notesWithHighlightMetric")), "count").toInt(), 1);
+    EXPECT_EQ(prop(app->find(QStringLiteral("notesMetric")), "count").toInt(), 1);
+    EXPECT_EQ(shown(), 4);
+    EXPECT_FALSE(app->find(QStringLiteral("filterBar"))->isVisible());
+
+    // Types: All Types, Highlight, Note, Note with Highlight.
+    app->chooseMenuEntry(QStringLiteral("typePopup"), QStringLiteral("typePopupOption1"));
+    EXPECT_EQ(shown(), 2);
+    EXPECT_TRUE(app->find(QStringLiteral("filterBar"))->isVisible());
+    EXPECT_EQ(prop(app->find(QStringLiteral("showingCaption")), "text").toString(), QStringLiteral("Showing 2 of 4"));
+    EXPECT_TRUE(prop(app->find(QStringLiteral("typePopup")), "isActive").toBool());
+
+    app->click(app->find(QStringLiteral("clearFiltersButton")));
+    EXPECT_EQ(shown(), 4);
+
+    // Last 7 Days keeps the notes of 3 days and a few hours ago.
+    app->chooseMenuEntry(QStringLiteral("datePopup"), QStringLiteral("datePopupOption1"));
+    EXPECT_EQ(shown(), 2);
+    app->click(app->find(QStringLiteral("clearFiltersButton")));
+
+    app->typeText(app->find(QStringLiteral("annotationSearchInput")), QStringLiteral("WOODS"));
+    EXPECT_EQ(shown(), 1);
+    app->click(app->find(QStringLiteral("annotationSearchClear")));
+    EXPECT_EQ(shown(), 4);
+
+    app->typeText(app->find(QStringLiteral("annotationSearchInput")), QStringLiteral("nothing like this"));
+    EXPECT_TRUE(app->find(QStringLiteral("paneEmptyState"))->isVisible());
+    app->screenshot(QStringLiteral("pane-no-matching-highlights"));
+    app->click(app->find(QStringLiteral("clearFiltersButton")));
+
+    // Text (A–Z): "I went…" comes before "Rather…", and the note-only card sorts by its note.
+    app->chooseMenuEntry(QStringLiteral("annotationSortPopup"), QStringLiteral("annotationSortPopupOption2"));
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("card0")), "selectedText").toString(),
+        QStringLiteral("I went to the woods because I wished to live deliberately."));
+}
+
+TEST_F(DetailPaneTest, selectionMenuCirclesAndBars)
+{
+    app->chooseMenuEntry(QStringLiteral("selectMenu"), QStringLiteral("selectAllItem"));
+    EXPECT_EQ(prop(app->find(QStringLiteral("selectedCaption")), "text").toString(), QStringLiteral("4 selected"));
+    app->chooseMenuEntry(QStringLiteral("selectMenu"), QStringLiteral("selectNoneItem"));
+    EXPECT_FALSE(app->find(QStringLiteral("selectionBar"))->isVisible());
+
+    app->chooseMenuEntry(QStringLiteral("selectMenu"), QStringLiteral("selectNotesItem"));
+    EXPECT_EQ(prop(app->find(QStringLiteral("selectedCaption")), "text").toString(), QStringLiteral("2 selected"));
+    app->chooseMenuEntry(QStringLiteral("selectMenu"), QStringLiteral("selectHighlightsItem"));
+    EXPECT_EQ(prop(app->find(QStringLiteral("selectedCaption")), "text").toString(), QStringLiteral("3 selected"));
+    app->click(app->find(QStringLiteral("deselectAllButton")));
+    EXPECT_FALSE(app->find(QStringLiteral("selectionBar"))->isVisible());
+
+    app->click(cardButton(0, QStringLiteral("selectButton")));
+    app->click(cardButton(2, QStringLiteral("selectButton")));
+    EXPECT_TRUE(prop(app->findVisible(QStringLiteral("card0")), "isSelected").toBool());
+    EXPECT_EQ(prop(app->find(QStringLiteral("selectedCaption")), "text").toString(), QStringLiteral("2 selected"));
+
+    // The selection outlives a filter that hides part of it.
+    app->chooseMenuEntry(QStringLiteral("typePopup"), QStringLiteral("typePopupOption1"));
+    EXPECT_EQ(prop(app->find(QStringLiteral("selectedCaption")), "text").toString(), QStringLiteral("2 selected"));
+    app->screenshot(QStringLiteral("book-filters-and-selection"));
+    app->click(cardButton(0, QStringLiteral("selectButton")));
+    EXPECT_EQ(prop(app->find(QStringLiteral("selectedCaption")), "text").toString(), QStringLiteral("1 selected"));
+}
+
+TEST_F(DetailPaneTest, copyPutsTheExactTextOnTheClipboardAndHideCopiedHidesIt)
+{
+    // Newest first: the note (W-3), the note with highlight (W-2), then the highlights.
+    ASSERT_EQ(prop(app->findVisible(QStringLiteral("card1")), "annotationUuid").toString(), QStringLiteral("W-2"));
+    app->click(cardButton(1, QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+        QStringLiteral("I went to the woods because I wished to live deliberately.\n\nNote: Deliberate living"));
+    EXPECT_TRUE(app->copiedStore->isCopied(QStringLiteral("W-2")));
+    EXPECT_TRUE(prop(app->findVisible(QStringLiteral("card1")), "isCopiedChecked").toBool());
+    EXPECT_TRUE(prop(app->findVisible(QStringLiteral("card1")), "wasCopied").toBool());
+
+    app->click(cardButton(0, QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Remember to reread chapter two"));
+
+    // The seal unmarks and marks again.
+    app->click(cardButton(1, QStringLiteral("copiedSeal")));
+    EXPECT_FALSE(app->copiedStore->isCopied(QStringLiteral("W-2")));
+    app->click(cardButton(1, QStringLiteral("copiedSeal")));
+    EXPECT_TRUE(app->copiedStore->isCopied(QStringLiteral("W-2")));
+
+    // Only highlights hide: the copied standalone note stays.
+    app->chooseMenuEntry(QStringLiteral("viewOptionsMenu"), QStringLiteral("hideCopiedItem"));
+    EXPECT_EQ(shown(), 3);
+    EXPECT_TRUE(app->bookPrefs->hideCopied(QStringLiteral("WALDEN")));
+    EXPECT_TRUE(app->find(QStringLiteral("filterBar"))->isVisible());
+
+    app->chooseMenuEntry(QStringLiteral("viewOptionsMenu"), QStringLiteral("clearCopiedItem"));
+    EXPECT_TRUE(app->copiedStore->copied().isEmpty());
+    EXPECT_EQ(shown(), 4);
+    app->click(app->find(QStringLiteral("clearFiltersButton")));
+    EXPECT_FALSE(app->bookPrefs->hideCopied(QStringLiteral("WALDEN")));
+}
+
+TEST_F(DetailPaneTest, refreshShortcutRereadsTheBookAndSaysSo)
+{
+    QTest::keyClick(app->window(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return prop(app->find(QStringLiteral("refreshMessage")), "text").toString().startsWith(u"Refreshed"); },
+        5000));
+    app->settle();
+    EXPECT_EQ(prop(app->find(QStringLiteral("refreshMessage")), "text").toString(),
+        QStringLiteral("Refreshed 4 annotations"));
+    EXPECT_TRUE(app->find(QStringLiteral("refreshMessage"))->isVisible());
+    EXPECT_EQ(shown(), 4);
+}
+
+TEST_F(DetailPaneTest, exportWritesTheChosenScopeAndAFailedWriteIsShown)
+{
+    app->click(app->find(QStringLiteral("exportMenu")));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (entry = app->findVisible(QStringLiteral("export0Format0"))) != nullptr; }, 2000));
+    EXPECT_EQ(
+        prop(app->findVisible(QStringLiteral("exportHeader0")), "text").toString(), QStringLiteral("Export All (4)"));
+    EXPECT_EQ(app->findVisible(QStringLiteral("exportHeader1")), nullptr);
+    app->click(entry);
+
+    QObject* dialog = app->findObject(QStringLiteral("exportSaveDialog"));
+    ASSERT_TRUE(prop(dialog, "visible").toBool());
+    EXPECT_TRUE(prop(dialog, "selectedFile").toUrl().toString().endsWith(QStringLiteral("/Walden - Annotations.md")));
+    const QString target = data.filePath(QStringLiteral("walden.md"));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+    QMetaObject::invokeMethod(dialog, "accept");
+    app->settle();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(QStringLiteral("Simplify, simplify.")));
+    EXPECT_FALSE(prop(app->findObject(QStringLiteral("exportErrorDialog")), "visible").toBool());
+
+    // A folder that does not exist cannot take the file: the user is told.
+    app->click(app->find(QStringLiteral("exportMenu")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (entry = app->findVisible(QStringLiteral("export0Format2"))) != nullptr; }, 2000));
+    app->click(entry);
+    dialog->setProperty(
+        "selectedFile", QUrl::fromLocalFile(data.filePath(QStringLiteral("missing/folder/walden.csv"))));
+    QMetaObject::invokeMethod(dialog, "accept");
+    app->settle();
+    EXPECT_TRUE(prop(app->findObject(QStringLiteral("exportErrorDialog")), "visible").toBool());
+    app->screenshot(QStringLiteral("export-failed-alert"));
+}
+
+} // namespace
+} // namespace pagelark::test

@@ -1,0 +1,164 @@
+#include "gui_harness.h"
+
+#include "library_fixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+namespace pagelark::test {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir data;
+    QString documents() const { return data.filePath(QStringLiteral("Documents")); }
+};
+
+TEST_F(MainWindowTest, firstLaunchWithoutGrantAsksForTheFolderThenLoadsWhateverTheUserChose)
+{
+    AppUnderTest app;
+    ASSERT_NE(app.window(), nullptr);
+    QObject* dialog = app.findObject(QStringLiteral("folderDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(prop(dialog, "visible").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prop(dialog, "visible").toBool(); }, 2000));
+    EXPECT_EQ(prop(dialog, "title").toString(), QStringLiteral("Choose Apple Books Data Folder"));
+    EXPECT_FALSE(app.database->isLoading());
+    EXPECT_TRUE(app.database->errorMessage().isEmpty());
+
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.database->errorMessage().isEmpty(); }, 5000));
+    app.settle();
+    QQuickItem* errorView = app.find(QStringLiteral("errorView"));
+    ASSERT_NE(errorView, nullptr);
+    EXPECT_TRUE(errorView->isVisible());
+    EXPECT_EQ(prop(app.find(QStringLiteral("errorMessageText")), "text").toString(),
+        QStringLiteral("Books database not found."));
+    app.screenshot(QStringLiteral("error-no-database"));
+
+    // The error view's two ways out: choose a folder (which then loads it), and retry.
+    writeSmallLibrary(documents());
+    app.click(app.find(QStringLiteral("chooseFolderButton")));
+    ASSERT_TRUE(prop(dialog, "visible").toBool());
+    dialog->setProperty("selectedFolder", QUrl::fromLocalFile(documents()));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().size() == 3; }, 5000));
+    app.settle();
+    EXPECT_TRUE(app.folderAccess->hasGrant());
+    EXPECT_TRUE(app.find(QStringLiteral("librarySidebar"))->isVisible());
+    EXPECT_FALSE(errorView->isVisible());
+}
+
+TEST_F(MainWindowTest, unreadableDataFolderShowsTheErrorWithBothActionsAndAnEmptyBackupShowsItsNotice)
+{
+    QDir().mkpath(documents() + QStringLiteral("/BKLibrary"));
+    QDir().mkpath(documents() + QStringLiteral("/AEAnnotation"));
+    for (const QString& file : { QStringLiteral("/BKLibrary/BKLibrary-1-0.sqlite"),
+             QStringLiteral("/AEAnnotation/AEAnnotation_v10312011_1727_local.sqlite") }) {
+        QFile junk(documents() + file);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+    }
+    AppUnderTest app(documents());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.database->errorMessage().isEmpty(); }, 5000));
+    app.settle();
+    EXPECT_TRUE(app.find(QStringLiteral("errorView"))->isVisible());
+    EXPECT_TRUE(app.find(QStringLiteral("tryAgainButton"))->isVisible());
+    EXPECT_TRUE(app.find(QStringLiteral("chooseFolderButton"))->isVisible());
+    app.screenshot(QStringLiteral("error-unreadable-folder"));
+
+    const QString firstError = app.database->errorMessage();
+    app.click(app.find(QStringLiteral("tryAgainButton")));
+    app.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.database->isLoading(); }, 5000));
+    EXPECT_EQ(app.database->errorMessage(), firstError);
+
+    app.click(app.findVisible(QStringLiteral("sourcePickerSegment1")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.database->errorMessage().startsWith(QStringLiteral("The backup is empty")); }, 5000));
+    app.settle();
+    EXPECT_EQ(prop(app.find(QStringLiteral("errorMessageText")), "text").toString(),
+        QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it."));
+    app.screenshot(QStringLiteral("error-empty-backup"));
+}
+
+TEST_F(MainWindowTest, sidebarSearchGenreSortAndKeyboardNarrowAndMove)
+{
+    writeSmallLibrary(documents());
+    AppUnderTest app(documents());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().size() == 3; }, 5000));
+    app.settle();
+    auto* list = app.find(QStringLiteral("bookList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(prop(list, "count").toInt(), 3);
+    EXPECT_TRUE(app.find(QStringLiteral("noBookSelected"))->isVisible());
+    app.screenshot(QStringLiteral("library-light"));
+
+    app.typeText(app.find(QStringLiteral("librarySearchInput")), QStringLiteral("thoreau"));
+    EXPECT_EQ(prop(list, "count").toInt(), 1);
+    app.typeText(app.find(QStringLiteral("librarySearchInput")), QStringLiteral("zzz"));
+    EXPECT_EQ(prop(list, "count").toInt(), 0);
+    EXPECT_TRUE(app.find(QStringLiteral("libraryEmptyState"))->isVisible());
+    app.screenshot(QStringLiteral("library-no-matches"));
+    app.click(app.find(QStringLiteral("librarySearchClear")));
+    EXPECT_EQ(prop(list, "count").toInt(), 3);
+
+    // Genre entries: All Genres, Fiction, Philosophy.
+    app.chooseMenuEntry(QStringLiteral("genrePopup"), QStringLiteral("genrePopupOption1"));
+    EXPECT_EQ(prop(list, "count").toInt(), 1);
+    EXPECT_TRUE(prop(app.find(QStringLiteral("genrePopup")), "isActive").toBool());
+    app.chooseMenuEntry(QStringLiteral("genrePopup"), QStringLiteral("genrePopupOption0"));
+    EXPECT_EQ(prop(list, "count").toInt(), 3);
+
+    // Title (A-Z) is the fifth order.
+    app.chooseMenuEntry(QStringLiteral("sortPopup"), QStringLiteral("sortPopupOption4"));
+    EXPECT_EQ(prop(app.find(QStringLiteral("sortPopup")), "value").toString(), QStringLiteral("Title (A-Z)"));
+    EXPECT_EQ(
+        prop(app.findVisible(QStringLiteral("bookRow0")), "displayTitle").toString(), QStringLiteral("Meditations"));
+
+    app.click(app.findVisible(QStringLiteral("bookRow0")));
+    EXPECT_TRUE(app.find(QStringLiteral("annotationsDetailView"))->isVisible());
+    QTest::keyClick(app.window(), Qt::Key_Down);
+    app.settle();
+    EXPECT_EQ(prop(app.find(QStringLiteral("bookTitle")), "text").toString(), QStringLiteral("Moby-Dick"));
+    QTest::keyClick(app.window(), Qt::Key_Up);
+    app.settle();
+    EXPECT_EQ(prop(app.find(QStringLiteral("bookTitle")), "text").toString(), QStringLiteral("Meditations"));
+}
+
+TEST_F(MainWindowTest, everyCardKindAndColourInBothSchemes)
+{
+    writeColourLibrary(documents());
+    AppUnderTest app(documents(), QStringLiteral("Dark"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().size() == 1; }, 5000));
+    app.window()->resize(1280, 1500);
+    app.settle();
+    app.screenshot(QStringLiteral("library-dark"));
+    app.click(app.findVisible(QStringLiteral("bookRow0")));
+    EXPECT_EQ(prop(app.find(QStringLiteral("cardList")), "count").toInt(), 10);
+    app.screenshot(QStringLiteral("cards-dark"));
+
+    app.settings->setAppearanceRaw(QStringLiteral("Light"));
+    EXPECT_FALSE(app.theme->dark());
+    app.screenshot(QStringLiteral("cards-light"));
+
+    app.settings->setShowStyleCodes(true);
+    app.settle();
+    EXPECT_TRUE(app.findVisible(QStringLiteral("styleCode")) != nullptr);
+    app.settings->setUseHighlightStyleColors(false);
+    app.screenshot(QStringLiteral("cards-kind-colours-with-style-codes"));
+
+    // Anything but the two exact words follows the desktop (light here).
+    app.settings->setAppearanceRaw(QStringLiteral("dark"));
+    EXPECT_FALSE(app.theme->dark());
+}
+
+} // namespace
+} // namespace pagelark::test
