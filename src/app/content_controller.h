@@ -1,5 +1,12 @@
 #pragma once
 
+#include "browse/annotation_list_model.h"
+#include "browse/library_list_model.h"
+#include "library/apple_books_database.h"
+#include "prefs/book_preferences_store.h"
+#include "prefs/copied_annotations_store.h"
+#include "prefs/settings_manager.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -7,13 +14,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace pagelark {
-
-class AppleBooksDatabase;
-class AnnotationListModel;
-class BookPreferencesStore;
-class CopiedAnnotationsStore;
-class LibraryListModel;
-class SettingsManager;
 
 // One main window's models: the sidebar's list fed from the library store and the settings,
 // the detail pane's list fed from the selected book, the copied marks and the per-book

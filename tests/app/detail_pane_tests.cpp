@@ -11,11 +11,6 @@
 namespace pagelark::test {
 namespace {
 
-QVariant prop(QObject* object, const char* name)
-{
-    return object ? object->property(name) : QVariant();
-}
-
 class DetailPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,6 +30,13 @@ protected:
     {
         QQuickItem* card = app->findVisible(QStringLiteral("card%1").arg(row));
         return card ? card->findChild<QQuickItem*>(name) : nullptr;
+    }
+
+    void chooseDestination(const QString& path)
+    {
+        QMetaObject::invokeMethod(app->find(QStringLiteral("annotationsDetailView")), "finishExport",
+            Q_ARG(QVariant, QUrl::fromLocalFile(path)));
+        app->settle();
     }
 
     QTemporaryDir data;
@@ -169,24 +171,23 @@ TEST_F(DetailPaneTest, exportWritesTheChosenScopeAndAFailedWriteIsShown)
     QObject* dialog = app->findObject(QStringLiteral("exportSaveDialog"));
     ASSERT_TRUE(prop(dialog, "visible").toBool());
     EXPECT_TRUE(prop(dialog, "selectedFile").toUrl().toString().endsWith(QStringLiteral("/Walden - Annotations.md")));
+    // The user picks a file: the dialog closes and the view writes there.
     const QString target = data.filePath(QStringLiteral("walden.md"));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
-    QMetaObject::invokeMethod(dialog, "accept");
-    app->settle();
+    QMetaObject::invokeMethod(dialog, "close");
+    chooseDestination(target);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(QStringLiteral("Simplify, simplify.")));
     EXPECT_FALSE(prop(app->findObject(QStringLiteral("exportErrorDialog")), "visible").toBool());
 
-    // A folder that does not exist cannot take the file: the user is told.
+    // A file cannot stand in for a folder: the write fails and the user is told.
     app->click(app->find(QStringLiteral("exportMenu")));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (entry = app->findVisible(QStringLiteral("export0Format2"))) != nullptr; }, 2000));
     app->click(entry);
-    dialog->setProperty(
-        "selectedFile", QUrl::fromLocalFile(data.filePath(QStringLiteral("missing/folder/walden.csv"))));
-    QMetaObject::invokeMethod(dialog, "accept");
-    app->settle();
+    EXPECT_TRUE(prop(dialog, "selectedFile").toUrl().toString().endsWith(QStringLiteral("/Walden - Annotations.csv")));
+    QMetaObject::invokeMethod(dialog, "close");
+    chooseDestination(target + QStringLiteral("/walden.csv"));
     EXPECT_TRUE(prop(app->findObject(QStringLiteral("exportErrorDialog")), "visible").toBool());
     app->screenshot(QStringLiteral("export-failed-alert"));
 }

@@ -97,7 +97,7 @@ AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearan
         m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
     if (m_window) {
         m_window->show();
-        QTest::qWaitForWindowExposed(m_window);
+        (void)QTest::qWaitForWindowExposed(m_window);
     }
 }
 
@@ -111,14 +111,27 @@ QObject* AppUnderTest::findObject(const QString& objectName) const
     return m_window->findChild<QObject*>(objectName);
 }
 
-QQuickItem* AppUnderTest::findVisible(const QString& objectName) const
+namespace {
+
+// Delegates, repeated items and menu entries are only reachable through the visual tree.
+QQuickItem* findShown(QQuickItem* item, const QString& objectName)
 {
-    const auto items = m_window->findChildren<QQuickItem*>(objectName);
-    for (QQuickItem* item : items) {
-        if (item->isVisible() && item->width() > 0 && item->height() > 0)
-            return item;
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == objectName && item->width() > 0 && item->height() > 0)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findShown(child, objectName))
+            return found;
     }
     return nullptr;
+}
+
+} // namespace
+
+QQuickItem* AppUnderTest::findVisible(const QString& objectName) const
+{
+    return findShown(m_window->contentItem(), objectName);
 }
 
 void AppUnderTest::click(QQuickItem* item)
@@ -133,7 +146,8 @@ void AppUnderTest::click(QQuickItem* item)
 void AppUnderTest::typeText(QQuickItem* item, const QString& text)
 {
     click(item);
-    QTest::keyClicks(m_window, text);
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
     settle();
 }
 
@@ -142,7 +156,7 @@ void AppUnderTest::chooseMenuEntry(const QString& buttonName, const QString& ent
     click(find(buttonName));
     QTest::qWait(50);
     QQuickItem* entry = nullptr;
-    QTest::qWaitFor([&] { return (entry = findVisible(entryName)) != nullptr; }, 2000);
+    (void)QTest::qWaitFor([&] { return (entry = findVisible(entryName)) != nullptr; }, 2000);
     click(entry);
 }
 

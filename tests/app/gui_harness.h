@@ -32,6 +32,11 @@ public:
     void clear();
 };
 
+inline QVariant prop(QObject* object, const char* name)
+{
+    return object ? object->property(name) : QVariant();
+}
+
 // Saves a PNG of the window into the build's screenshots folder.
 void saveScreenshot(QQuickWindow* window, const QString& name);
 

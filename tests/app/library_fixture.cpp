@@ -2,6 +2,8 @@
 
 #include "support/apple_books_fixture.h"
 
+#include "library/annotation.h"
+
 #include <QDateTime>
 
 namespace pagelark::test {

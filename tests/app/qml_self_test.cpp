@@ -35,10 +35,18 @@ TEST(QmlSelfTest, everyFileLoadsWithoutWarnings)
     QmlMessageCollector messages;
     for (const QString& file : files) {
         QQmlEngine engine;
-        exposeServices(engine, { &theme });
+        exposeServices(engine, shared.services());
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc") + file));
         EXPECT_TRUE(component.isReady()) << file.toStdString() << ": " << component.errorString().toStdString();
-        std::unique_ptr<QObject> object(component.create());
+        // Delegates get what their view would give them.
+        QVariantMap initial;
+        if (file.endsWith(QStringLiteral("/BookRow.qml"))) {
+            initial = {{QStringLiteral("index"), 0}, {QStringLiteral("displayTitle"), QStringLiteral("Walden")},
+                {QStringLiteral("displayAuthor"), QStringLiteral("Henry David Thoreau")},
+                {QStringLiteral("summary"), QStringLiteral("1 highlight")},
+                {QStringLiteral("isMissingBookData"), true}, {QStringLiteral("isSelected"), true}};
+        }
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
         EXPECT_NE(object, nullptr) << file.toStdString() << ": " << component.errorString().toStdString();
         QCoreApplication::processEvents();
         object.reset();

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -63,17 +64,21 @@ Item {
         function onAboutToShow() { root.buildExportMenu() }
     }
 
+    // Writes the pending export where the user chose; a failed write is shown.
+    function finishExport(destination) {
+        const error = controller.saveExport(pendingScope, pendingFormat, destination)
+        if (error.length > 0) {
+            errorDialog.reason = error
+            errorDialog.open()
+        }
+    }
+
     FileDialog {
         id: saveDialog
         objectName: "exportSaveDialog"
         fileMode: FileDialog.SaveFile
-        onAccepted: {
-            const error = controller.saveExport(root.pendingScope, root.pendingFormat, selectedFile)
-            if (error.length > 0) {
-                errorDialog.reason = error
-                errorDialog.open()
-            }
-        }
+        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
+        onAccepted: root.finishExport(selectedFile)
     }
 
     Dialog {
@@ -132,8 +137,7 @@ Item {
                         font.pixelSize: settings.bookAuthorFontSize
                         color: theme.secondaryText
                         elide: Text.ElideRight
-                        Layout.maximumWidth: implicitWidth
-                        Layout.fillWidth: true
+                        Layout.maximumWidth: root.width * 0.55
                     }
                     Text {
                         visible: root.pane !== null && root.pane.showsGenre
@@ -389,15 +393,15 @@ Item {
                         objectName: "card" + cardHolder.index
                         x: 20
                         width: parent.width - 40
-                        index: cardHolder.index + 1
-                        type: cardHolder.model.type
+                        index: cardHolder.model.number
+                        type: cardHolder.model.kind
                         typeName: cardHolder.model.typeName
-                        selectedText: cardHolder.model.selectedText
-                        note: cardHolder.model.note
+                        selectedText: cardHolder.model.selectedText || ""
+                        note: cardHolder.model.note || ""
                         wordCount: cardHolder.model.wordCount
                         creationDate: cardHolder.model.creationDate
                         colorIndex: cardHolder.model.colorIndex
-                        annotationUuid: cardHolder.model.annotationUuid
+                        annotationUuid: cardHolder.model.uuid || ""
                         isSelected: cardHolder.model.isSelected
                         onToggleSelection: root.pane.toggleSelection(cardHolder.index)
                     }

@@ -40,14 +40,16 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
             spacing: 8
-            Button {
+            AppButton {
                 objectName: "tryAgainButton"
                 Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: chooseButton.implicitWidth
                 text: "Try Again"
-                highlighted: true
+                prominent: true
                 onClicked: root.retry()
             }
-            Button {
+            AppButton {
+                id: chooseButton
                 objectName: "chooseFolderButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Choose Books Data Folder…"

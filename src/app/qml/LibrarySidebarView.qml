@@ -13,13 +13,13 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.topMargin: 2
             Layout.bottomMargin: 10
-            spacing: 6
+            spacing: 8
 
             AppSearchField {
                 id: search
@@ -29,34 +29,37 @@ Item {
                 text: root.library ? root.library.searchText : ""
                 onTextChanged: if (root.library && root.library.searchText !== text) root.library.searchText = text
             }
-            FilterPopup {
-                objectName: "genrePopup"
-                visible: root.library !== undefined && root.library.showsGenreFilter
-                systemImage: "tag"
-                title: "Filter by genre"
-                pickerTitle: "Genre"
-                value: root.library ? root.library.selectedGenre : ""
-                isActive: root.library !== undefined && root.library.genreFilterActive
-                options: root.library ? root.library.availableGenres : []
-                onPicked: (genre) => root.library.selectedGenre = genre
-                Layout.maximumWidth: 120
-            }
-            FilterPopup {
-                objectName: "sortPopup"
-                systemImage: "arrow.up.arrow.down"
-                title: "Sort books"
-                pickerTitle: "Sort by"
-                showIndicator: false
-                text: ""
-                value: root.library ? root.library.sortOptionName : ""
-                options: {
-                    if (!root.library)
-                        return []
-                    const names = root.library.sortOptionNames
-                    const symbols = root.library.sortOptionSymbols
-                    return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                FilterPopup {
+                    objectName: "genrePopup"
+                    visible: root.library !== undefined && root.library.showsGenreFilter
+                    systemImage: "tag"
+                    title: "Filter by genre"
+                    pickerTitle: "Genre"
+                    value: root.library ? root.library.selectedGenre : ""
+                    isActive: root.library !== undefined && root.library.genreFilterActive
+                    options: root.library ? root.library.availableGenres : []
+                    onPicked: (genre) => root.library.selectedGenre = genre
+                    Layout.maximumWidth: (root.width - 30) / 2
                 }
-                onPicked: (name) => root.library.sortOption = root.library.sortOptionNames.indexOf(name)
+                Item { Layout.fillWidth: true }
+                FilterPopup {
+                    objectName: "sortPopup"
+                    systemImage: "arrow.up.arrow.down"
+                    title: "Sort books"
+                    pickerTitle: "Sort by"
+                    value: root.library ? root.library.sortOptionName : ""
+                    options: {
+                        if (!root.library)
+                            return []
+                        const names = root.library.sortOptionNames
+                        const symbols = root.library.sortOptionSymbols
+                        return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
+                    }
+                    onPicked: (name) => root.library.sortOption = root.library.sortOptionNames.indexOf(name)
+                }
             }
         }
 
@@ -148,12 +151,14 @@ Item {
             }
             StatusLine {
                 objectName: "backupNotice"
+                maximumTextWidth: root.width - 50
                 visible: text.length > 0
                 symbol: root.library ? root.library.backupNoticeSymbol : ""
                 text: root.library ? root.library.backupNoticeText : ""
             }
             StatusLine {
                 objectName: "missingDataNotice"
+                maximumTextWidth: root.width - 50
                 visible: text.length > 0
                 symbol: root.library ? root.library.missingDataSymbol : ""
                 text: root.library ? root.library.missingDataText : ""

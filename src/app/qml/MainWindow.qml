@@ -14,6 +14,23 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         objectName: "menuBar"
+        background: Rectangle {
+            implicitHeight: 26
+            color: theme.toolbar
+        }
+        delegate: MenuBarItem {
+            id: menuBarItem
+            contentItem: Text {
+                text: menuBarItem.text
+                font.pixelSize: theme.body
+                color: theme.text
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 4
+                color: menuBarItem.highlighted ? theme.hover : "transparent"
+            }
+        }
         Menu {
             title: "File Access"
             Action {

@@ -37,7 +37,9 @@ AbstractButton {
     contentItem: Item {
         RowLayout {
             id: row
-            anchors.centerIn: parent
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
             spacing: 5
             Symbol {
                 visible: root.systemImage.length > 0
@@ -52,7 +54,8 @@ AbstractButton {
                 font.weight: Font.Medium
                 color: root.tint
                 elide: Text.ElideRight
-                Layout.maximumWidth: 170
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
             }
             Symbol {
                 visible: root.showIndicator

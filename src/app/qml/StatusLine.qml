@@ -9,6 +9,7 @@ RowLayout {
     property string text
     property string help
     property color tint: theme.secondaryText
+    property real maximumTextWidth: 10000
     spacing: 5
 
     HoverHandler { id: hover }
@@ -26,7 +27,7 @@ RowLayout {
         text: root.text
         font.pixelSize: theme.caption
         color: root.tint
-        Layout.fillWidth: true
         elide: Text.ElideRight
+        Layout.maximumWidth: root.maximumTextWidth
     }
 }
