@@ -54,6 +54,18 @@ TEST_F(MainWindowTest, firstLaunchWithoutGrantAsksForTheFolderThenLoadsWhateverT
     EXPECT_TRUE(app.folderAccess->hasGrant());
     EXPECT_TRUE(app.find(QStringLiteral("librarySidebar"))->isVisible());
     EXPECT_FALSE(errorView->isVisible());
+
+    // The menu command stores another folder but leaves the list as it is.
+    QTest::keyClick(app.window(), Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
+    app.settle();
+    ASSERT_TRUE(prop(dialog, "visible").toBool());
+    QTemporaryDir other;
+    dialog->setProperty("selectedFolder", QUrl::fromLocalFile(other.path()));
+    QMetaObject::invokeMethod(dialog, "accept");
+    app.settle();
+    EXPECT_EQ(app.folderAccess->resolveDataFolder(), std::optional(other.path()));
+    EXPECT_FALSE(app.database->isLoading());
+    EXPECT_EQ(app.database->books().size(), 3);
 }
 
 TEST_F(MainWindowTest, unreadableDataFolderShowsTheErrorWithBothActionsAndAnEmptyBackupShowsItsNotice)
@@ -97,6 +109,15 @@ TEST_F(MainWindowTest, sidebarSearchGenreSortAndKeyboardNarrowAndMove)
     app.settle();
     auto* list = app.find(QStringLiteral("bookList"));
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(prop(list, "count").toInt(), 3);
+
+    // Refresh reloads while the list stays on screen.
+    const auto before = app.database->books().constFirst().id;
+    app.click(app.find(QStringLiteral("refreshButton")));
+    EXPECT_TRUE(app.find(QStringLiteral("librarySidebar"))->isVisible());
+    EXPECT_FALSE(app.find(QStringLiteral("loadingView"))->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().constFirst().id != before; }, 5000));
+    app.settle();
     EXPECT_EQ(prop(list, "count").toInt(), 3);
     EXPECT_TRUE(app.find(QStringLiteral("noBookSelected"))->isVisible());
     app.screenshot(QStringLiteral("library-light"));
