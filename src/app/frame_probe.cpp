@@ -9,7 +9,39 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <QFile>
+
+#include <optional>
+#include <unistd.h>
+
 namespace pagelark {
+
+namespace {
+
+// Milliseconds since the process started (Linux: from /proc, so loading the libraries counts
+// too); none elsewhere.
+std::optional<qint64> millisecondsSinceProcessStart()
+{
+#ifdef Q_OS_LINUX
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray statLine = stat.readAll();
+    // Fields after the command name (which may hold spaces) start after the last ')'.
+    const QList<QByteArray> fields = statLine.mid(statLine.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    const double startTicks = fields[19].toDouble();
+    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    return qint64((upSeconds - startTicks / ticksPerSecond) * 1000.0);
+#else
+    return std::nullopt;
+#endif
+}
+
+} // namespace
 
 FrameProbe::FrameProbe(QQuickWindow& window, AppleBooksDatabase& database, QElapsedTimer sinceStart,
     bool selectLargestBook, QObject* parent)
@@ -29,8 +61,8 @@ void FrameProbe::onFrame()
         if (m_database.isLoading() || (m_database.books().isEmpty() && m_database.errorMessage().isEmpty()))
             return;
         m_libraryShown = true;
-        out << "first frame with the library: " << m_sinceStart.elapsed() << " ms (" << m_database.books().size()
-            << " books)" << Qt::endl;
+        out << "first frame with the library: " << millisecondsSinceProcessStart().value_or(m_sinceStart.elapsed())
+            << " ms (" << m_database.books().size() << " books)" << Qt::endl;
         auto* controller = m_window.findChild<ContentController*>();
         if (!m_selectLargestBook || !controller || m_database.books().isEmpty()) {
             QCoreApplication::exit(m_database.errorMessage().isEmpty() ? 0 : 1);

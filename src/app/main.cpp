@@ -54,6 +54,15 @@ int main(int argc, char* argv[])
     QElapsedTimer sinceStart;
     sinceStart.start();
 
+#ifdef Q_OS_LINUX
+    // Without any display the window system plugin would abort; run offscreen instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QTextStream(stderr) << "No display found: running offscreen (QT_QPA_PLATFORM=offscreen).\n";
+    }
+#endif
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pagelark"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pagelark"));

@@ -1,6 +1,7 @@
 #include "app/theme.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 
 namespace pagelark {
 
@@ -140,6 +141,11 @@ QColor Theme::withOpacity(const QColor& color, double opacity) const
     QColor c = color;
     c.setAlphaF(float(color.alphaF() * opacity));
     return c;
+}
+
+QString Theme::nativeShortcut(const QString& portable) const
+{
+    return QKeySequence(portable, QKeySequence::PortableText).toString(QKeySequence::NativeText);
 }
 
 QPalette Theme::palette() const

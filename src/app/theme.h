@@ -91,6 +91,9 @@ public:
     // `color` with its alpha multiplied by `opacity`.
     Q_INVOKABLE QColor withOpacity(const QColor& color, double opacity) const;
 
+    // A portable shortcut ("Shift+Ctrl+,") in the platform's notation (⇧⌘, on macOS).
+    Q_INVOKABLE QString nativeShortcut(const QString& portable) const;
+
     // The Fusion palette for the current scheme.
     QPalette palette() const;
 

@@ -55,6 +55,11 @@ TEST_F(MainWindowTest, firstLaunchWithoutGrantAsksForTheFolderThenLoadsWhateverT
     EXPECT_TRUE(app.find(QStringLiteral("librarySidebar"))->isVisible());
     EXPECT_FALSE(errorView->isVisible());
 
+    app.click(app.find(QStringLiteral("menuBar"))->childItems().value(0));
+    app.screenshot(QStringLiteral("file-access-menu"));
+    QTest::keyClick(app.window(), Qt::Key_Escape);
+    app.settle();
+
     // The menu command stores another folder but leaves the list as it is.
     QTest::keyClick(app.window(), Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
     app.settle();
@@ -137,6 +142,11 @@ TEST_F(MainWindowTest, sidebarSearchGenreSortAndKeyboardNarrowAndMove)
     EXPECT_TRUE(prop(app.find(QStringLiteral("genrePopup")), "isActive").toBool());
     app.chooseMenuEntry(QStringLiteral("genrePopup"), QStringLiteral("genrePopupOption0"));
     EXPECT_EQ(prop(list, "count").toInt(), 3);
+
+    app.click(app.find(QStringLiteral("sortPopup")));
+    app.screenshot(QStringLiteral("library-sort-menu"));
+    QTest::keyClick(app.window(), Qt::Key_Escape);
+    app.settle();
 
     // Title (A-Z) is the fifth order.
     app.chooseMenuEntry(QStringLiteral("sortPopup"), QStringLiteral("sortPopupOption4"));

@@ -29,14 +29,12 @@ Item {
     }
 
     Component { id: exportHeader; MenuSectionHeader {} }
-    Component { id: exportSeparator; MenuSeparator {} }
+    Component { id: exportSeparator; AppMenuSeparator {} }
     Component {
         id: exportItem
-        MenuItem {
+        AppMenuItem {
             property int scope
             property int format
-            property string symbol
-            icon.source: "image://symbol/" + symbol + "?color=" + encodeURIComponent(theme.text.toString())
             onTriggered: root.startExport(scope, format)
         }
     }
@@ -287,18 +285,18 @@ Item {
                 text: "Select"
                 systemImage: "checkmark.circle"
                 help: "Choose which annotations to export"
-                MenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
-                MenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
-                MenuSeparator {}
-                MenuItem { objectName: "selectHighlightsItem"; text: "Select Highlights Only"; onTriggered: root.pane.selectHighlightsOnly() }
-                MenuItem { objectName: "selectNotesItem"; text: "Select Notes Only"; onTriggered: root.pane.selectNotesOnly() }
+                AppMenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
+                AppMenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
+                AppMenuSeparator {}
+                AppMenuItem { objectName: "selectHighlightsItem"; text: "Select Highlights Only"; onTriggered: root.pane.selectHighlightsOnly() }
+                AppMenuItem { objectName: "selectNotesItem"; text: "Select Notes Only"; onTriggered: root.pane.selectNotesOnly() }
             }
             MenuButton {
                 objectName: "viewOptionsMenu"
                 text: "View Options"
                 systemImage: "ellipsis.circle"
                 help: "View options"
-                MenuItem {
+                AppMenuItem {
                     objectName: "hideCopiedItem"
                     text: "Hide Copied Highlights"
                     checkable: true
@@ -308,13 +306,12 @@ Item {
                     ToolTip.text: "Hide highlights you have already marked as copied"
                     ToolTip.delay: 600
                 }
-                MenuSeparator {}
-                MenuItem {
+                AppMenuSeparator {}
+                AppMenuItem {
                     objectName: "clearCopiedItem"
                     text: "Clear All Copied Marks"
-                    icon.source: "image://symbol/checkmark.circle.badge.xmark?color=" + encodeURIComponent(theme.red.toString())
-                    palette.windowText: theme.red
-                    palette.buttonText: theme.red
+                    symbol: "checkmark.circle.badge.xmark"
+                    tint: theme.red
                     onTriggered: copiedStore.clearAll()
                 }
             }

@@ -22,7 +22,7 @@ MenuButton {
 
     Instantiator {
         model: root.options
-        delegate: MenuItem {
+        delegate: AppMenuItem {
             required property var modelData
             required property int index
             readonly property string optionText: typeof modelData === "string" ? modelData : modelData.text
@@ -31,7 +31,7 @@ MenuButton {
             text: optionText
             checkable: true
             checked: optionText === root.value
-            icon.source: optionSymbol.length > 0 ? "image://symbol/" + optionSymbol + "?color=" + encodeURIComponent(theme.text.toString()) : ""
+            symbol: optionSymbol
             onTriggered: root.picked(optionText)
         }
         onObjectAdded: (index, object) => root.menu.insertItem(index + 1, object)

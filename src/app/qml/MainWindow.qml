@@ -31,8 +31,9 @@ ApplicationWindow {
                 color: menuBarItem.highlighted ? theme.hover : "transparent"
             }
         }
-        Menu {
+        AppMenu {
             title: "File Access"
+            delegate: AppMenuItem {}
             Action {
                 objectName: "chooseFolderAction"
                 text: "Choose Books Data Folder…"

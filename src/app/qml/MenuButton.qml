@@ -66,7 +66,7 @@ AbstractButton {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: root.objectName.length > 0 ? root.objectName + "Menu" : ""
     }

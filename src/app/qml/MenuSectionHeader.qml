@@ -5,6 +5,10 @@ import QtQuick.Controls
 MenuItem {
     enabled: false
     height: visible ? implicitHeight : 0
+    implicitHeight: 24
+    leftPadding: 10
+    indicator: null
+    background: null
     contentItem: Text {
         text: parent.text
         font.pixelSize: theme.caption

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A menu entry: a checkmark column, an optional symbol, the text; accent-filled when highlighted.
+MenuItem {
+    id: item
+    property string symbol
+    property color tint: theme.text
+    readonly property string shortcutText: action && action.shortcut ? theme.nativeShortcut(action.shortcut.toString()) : ""
+    readonly property color ink: highlighted ? "white" : (enabled ? tint : theme.tertiaryText)
+
+    implicitHeight: 26
+    implicitWidth: Math.max(180, row.implicitWidth + leftPadding + rightPadding)
+    leftPadding: 8
+    rightPadding: 14
+    indicator: null
+    arrow: null
+
+    contentItem: RowLayout {
+        id: row
+        spacing: 7
+        Item {
+            implicitWidth: 12
+            implicitHeight: 12
+            Symbol {
+                anchors.centerIn: parent
+                visible: item.checkable && item.checked
+                name: "checkmark"
+                size: 12
+                color: item.ink
+            }
+        }
+        Symbol {
+            visible: item.symbol.length > 0
+            name: item.symbol
+            size: 14
+            color: item.ink
+        }
+        Text {
+            Layout.fillWidth: true
+            text: item.text
+            font.pixelSize: theme.body
+            color: item.ink
+            elide: Text.ElideRight
+        }
+        Text {
+            visible: item.shortcutText.length > 0
+            Layout.leftMargin: 16
+            text: item.shortcutText
+            font.pixelSize: theme.body
+            color: item.highlighted ? "white" : theme.secondaryText
+        }
+    }
+    background: Rectangle {
+        x: 4
+        width: item.width - 8
+        height: item.height
+        radius: 5
+        color: item.highlighted ? theme.accent : "transparent"
+    }
+}

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+
+MenuSeparator {
+    topPadding: 4
+    bottomPadding: 4
+    leftPadding: 10
+    rightPadding: 10
+    contentItem: Rectangle {
+        implicitHeight: 1
+        color: theme.separator
+    }
+}
