@@ -78,6 +78,8 @@ TestServices::TestServices(const QString& grantedFolder, const QString& appearan
 
 TestServices::~TestServices()
 {
+    if (database)
+        database->waitForBackgroundWork();
     if (backup)
         backup->waitUntilIdle();
 }
