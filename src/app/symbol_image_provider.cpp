@@ -64,6 +64,15 @@ QString symbolFile(const QString& symbolName)
         { QStringLiteral("trash"), QStringLiteral("trash") },
         { QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("arrows-clockwise-fill") },
         { QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code") },
+        { QStringLiteral("sparkles"), QStringLiteral("sparkle") },
+        { QStringLiteral("keyboard"), QStringLiteral("keyboard") },
+        { QStringLiteral("gearshape"), QStringLiteral("gear") },
+        { QStringLiteral("wrench.and.screwdriver"), QStringLiteral("wrench") },
+        { QStringLiteral("lightbulb"), QStringLiteral("lightbulb") },
+        { QStringLiteral("number"), QStringLiteral("hash") },
+        { QStringLiteral("circle.fill"), QStringLiteral("circle-fill") },
+        { QStringLiteral("arrow.clockwise.circle"), QStringLiteral("arrows-clockwise") },
+        { QStringLiteral("questionmark.circle"), QStringLiteral("question") },
     };
     const auto it = files.constFind(symbolName);
     return it == files.constEnd() ? QString()

@@ -1,0 +1,24 @@
+import QtQuick
+import Pagelark
+
+// Help prose: wrapped, selectable with the mouse, with optional extra space between lines.
+TextEdit {
+    id: root
+    property real extraLineSpacing: 0
+
+    readOnly: true
+    selectByMouse: true
+    persistentSelection: false
+    activeFocusOnPress: true
+    textFormat: TextEdit.PlainText
+    wrapMode: TextEdit.Wrap
+    color: theme.text
+    selectionColor: theme.selection
+    selectedTextColor: theme.text
+    font.pixelSize: theme.body
+
+    TextLineSpacing {
+        document: root.textDocument
+        extra: root.extraLineSpacing
+    }
+}
