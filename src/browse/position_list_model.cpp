@@ -11,6 +11,12 @@ namespace {
 // replaying them one by one.
 constexpr int maxIncrementalRuns = 256;
 
+// QList's own comparison hands memcmp a null pointer for an empty list, which sanitizers reject.
+bool sameRows(const QList<qsizetype>& a, const QList<qsizetype>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 } // namespace
 
 int PositionListModel::rowCount(const QModelIndex& parent) const
@@ -27,7 +33,7 @@ void PositionListModel::resetRows(const QList<qsizetype>& target)
 
 bool PositionListModel::applyRows(const QList<qsizetype>& target, qsizetype sourceSize)
 {
-    if (target == m_rows)
+    if (sameRows(target, m_rows))
         return false;
     const size_t n = size_t(sourceSize);
     std::vector<char> wanted(n, 0);
@@ -67,7 +73,7 @@ bool PositionListModel::applyRows(const QList<qsizetype>& target, qsizetype sour
         if (shown[size_t(p)])
             order.append(p);
     }
-    if (order != m_rows) {
+    if (!sameRows(order, m_rows)) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         std::vector<int> newRow(n, -1);
         for (qsizetype row = 0; row < order.size(); ++row)
