@@ -164,6 +164,19 @@ TEST_F(MainWindowTest, sidebarSearchGenreSortAndKeyboardNarrowAndMove)
     EXPECT_EQ(prop(app.find(QStringLiteral("bookTitle")), "text").toString(), QStringLiteral("Meditations"));
 }
 
+TEST_F(MainWindowTest, sampleLibraryInLightAndDark)
+{
+    // The bundled demo library, written by the build; the reader only ever reads it.
+    AppUnderTest app(QStringLiteral(PAGELARK_SAMPLE_LIBRARY_DIR "/Documents"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.database->books().isEmpty() && !app.database->isLoading(); }, 10000));
+    app.settle();
+    app.click(app.findVisible(QStringLiteral("bookRow0")));
+    EXPECT_TRUE(app.find(QStringLiteral("annotationsDetailView"))->isVisible());
+    app.screenshot(QStringLiteral("sample-library-light"));
+    app.settings->setAppearanceRaw(QStringLiteral("Dark"));
+    app.screenshot(QStringLiteral("sample-library-dark"));
+}
+
 TEST_F(MainWindowTest, everyCardKindAndColourInBothSchemes)
 {
     writeColourLibrary(documents());
