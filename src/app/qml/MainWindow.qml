@@ -41,6 +41,21 @@ ApplicationWindow {
                 onTriggered: content.chooseDataFolder(null)
             }
         }
+        AppMenu {
+            title: "Help"
+            delegate: AppMenuItem {}
+            Action {
+                objectName: "helpAction"
+                text: "Pagelark Help"
+                shortcut: "Ctrl+?"
+                onTriggered: helpCommands.open()
+            }
+        }
+    }
+
+    HelpCommands {
+        id: helpCommands
+        objectName: "helpCommands"
     }
 
     ContentView {
