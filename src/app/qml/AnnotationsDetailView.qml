@@ -201,6 +201,10 @@ Item {
                         implicitWidth: 18
                         implicitHeight: 18
                     }
+                    BookInfoButton {
+                        source: root.controller ? root.controller.annotations : null
+                        settings: root.controller ? root.controller.displaySettings : null
+                    }
                     ToolbarButton {
                         objectName: "refreshBookButton"
                         symbol: "arrow.clockwise"

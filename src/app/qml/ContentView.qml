@@ -34,6 +34,27 @@ Item {
             completion()
     }
 
+    // The sheets start afresh every time they open.
+    function showStatistics() {
+        statsSheet.createObject(root).open()
+    }
+    function showBulkExport() {
+        exportSheet.createObject(root, { library: controller.library }).open()
+    }
+    Component {
+        id: statsSheet
+        StatsView {
+            database: controller.libraryStore
+            onClosed: destroy()
+        }
+    }
+    Component {
+        id: exportSheet
+        MultiBookExportView {
+            onClosed: destroy()
+        }
+    }
+
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
@@ -99,6 +120,20 @@ Item {
                     currentIndex: database.dataSource
                     help: "Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books."
                     onActivated: (index) => database.dataSource = index
+                }
+                ToolbarButton {
+                    objectName: "statisticsButton"
+                    text: "Statistics"
+                    symbol: "chart.bar.xaxis"
+                    help: "Show library statistics"
+                    onClicked: root.showStatistics()
+                }
+                ToolbarButton {
+                    objectName: "exportBooksButton"
+                    text: "Export Books"
+                    symbol: "square.and.arrow.up"
+                    help: "Export highlights from multiple books to a single file"
+                    onClicked: root.showBulkExport()
                 }
                 ToolbarButton {
                     objectName: "refreshButton"

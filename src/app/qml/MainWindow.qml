@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // The main window: the File Access menu and the library browser.
 ApplicationWindow {
@@ -56,6 +57,31 @@ ApplicationWindow {
     HelpCommands {
         id: helpCommands
         objectName: "helpCommands"
+    }
+
+    Shortcut {
+        objectName: "settingsShortcut"
+        sequence: "Ctrl+,"
+        context: Qt.ApplicationShortcut
+        onActivated: window.showSettings()
+    }
+    function showSettings() {
+        settingsLoader.active = true
+        settingsLoader.item.show()
+        settingsLoader.item.raise()
+        settingsLoader.item.requestActivate()
+    }
+    Loader {
+        id: settingsLoader
+        objectName: "settingsLoader"
+        active: false
+        sourceComponent: SettingsWindow {
+            settings: content.controller.displaySettings
+            database: content.controller.libraryStore
+            copiedStore: content.controller.copiedMarks
+            backupStore: SharedStores.backup
+            metadataCache: SharedStores.metadataCache
+        }
     }
 
     ContentView {
