@@ -184,10 +184,15 @@ TEST_F(HelpWindow, aQueryHidingTheSelectionShowsTheFirstListedAndClearingRestore
 
 TEST_F(HelpWindow, everyBlockOfEveryTopicIsDrawnAsItsKind)
 {
+    // Tall enough for the longer topics to be seen whole in the screenshots.
+    windowOf(window)->resize(900, 1500);
+    QTest::qWait(50);
     for (const HelpTopic& topic : helpTopics()) {
         SCOPED_TRACE(topic.id.toStdString());
         selectTopic(topic.id);
         ASSERT_EQ(shownTitle(), topic.title);
+        QTest::qWait(20);
+        saveScreenshot(windowOf(window), QStringLiteral("help-topic-") + topic.id);
 
         int headings = 0, paragraphs = 0, bullets = 0, steps = 0, controls = 0, shortcuts = 0, callouts = 0;
         for (const HelpBlock& block : topic.blocks) {
