@@ -1,6 +1,9 @@
 #include "library/annotation.h"
 
 #include <QHashFunctions>
+#include <QRandomGenerator>
+
+#include <array>
 
 namespace pagelark {
 
@@ -14,6 +17,21 @@ size_t hashOptional(size_t seed, const std::optional<T>& value)
 }
 
 } // namespace
+
+QUuid newRecordId()
+{
+    thread_local QRandomGenerator64 generator = [] {
+        std::array<quint32, 8> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
+        return QRandomGenerator64(seed.data(), qsizetype(seed.size()));
+    }();
+    const quint64 high = generator.generate64();
+    const quint64 low = generator.generate64();
+    QUuid id(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0fff) | 0x4000), uchar(((low >> 56) & 0x3f) | 0x80),
+        uchar(low >> 48), uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16), uchar(low >> 8),
+        uchar(low));
+    return id;
+}
 
 size_t qHash(const Annotation& a, size_t seed)
 {

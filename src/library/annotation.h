@@ -11,9 +11,14 @@
 
 namespace pagelark {
 
+// A fresh random (version 4) UUID for a record's `id`. Loads build hundreds of thousands of
+// records; this draws from a per-thread generator seeded by the system instead of asking the
+// system for every one.
+QUuid newRecordId();
+
 // One highlight or note. `creationDate` stays a count of seconds since 2001-01-01 UTC.
 struct Annotation {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newRecordId();
     QString assetId;
     std::optional<QString> selectedText;
     std::optional<QString> note;

@@ -17,7 +17,7 @@ inline const QString missingBookDataTitle = QStringLiteral("[Missing Book Data]"
 
 // One book of the library with its annotations in reading order. Dates are points in time (UTC).
 struct Book {
-    QUuid id = QUuid::createUuid();
+    QUuid id = newRecordId();
     QString assetId;
     QString title;
     QString author;

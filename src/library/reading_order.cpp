@@ -140,8 +140,13 @@ ReadingPosition readingPosition(const Annotation& annotation)
     ReadingPosition position;
     if (annotation.locationText) {
         const QString& text = *annotation.locationText;
+        // Almost every location is a CFI; only try a number when the text could be one.
+        const QStringView trimmed = QStringView(text).trimmed();
+        const QChar first = trimmed.isEmpty() ? QChar() : trimmed.front();
         bool isNumber = false;
-        const double value = text.trimmed().toDouble(&isNumber);
+        double value = 0;
+        if (first.isDigit() || first == u'-' || first == u'+' || first == u'.')
+            value = trimmed.toDouble(&isNumber);
         if (isNumber) {
             position.rank = ReadingPosition::number;
             position.value = value;

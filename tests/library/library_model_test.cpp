@@ -97,3 +97,15 @@ TEST(LibraryModel, everyBuildHasItsOwnIdentity)
     QSet<Annotation> set{a, copy, rebuilt};
     EXPECT_EQ(set.size(), 2);
 }
+
+TEST(LibraryModel, recordIdsAreDistinctRandomUuids)
+{
+    QSet<QUuid> ids;
+    for (int i = 0; i < 10000; ++i) {
+        const QUuid id = Annotation().id;
+        EXPECT_EQ(id.version(), QUuid::Random);
+        EXPECT_EQ(id.variant(), QUuid::DCE);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 10000);
+}
