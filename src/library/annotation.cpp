@@ -9,8 +9,7 @@ namespace pagelark {
 
 namespace {
 
-template <typename T>
-size_t hashOptional(size_t seed, const std::optional<T>& value)
+template <typename T> size_t hashOptional(size_t seed, const std::optional<T>& value)
 {
     seed = qHashMulti(seed, value.has_value());
     return value ? qHashMulti(seed, *value) : seed;

@@ -6,11 +6,14 @@
 namespace pagelark {
 
 // A value or the error that prevented it (std::expected arrives with C++23).
-template <typename T, typename E>
-class Result {
+template <typename T, typename E> class Result {
 public:
-    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Result(E error) : m_state(std::in_place_index<1>, std::move(error)) {}
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value))
+    { }
+    Result(E error)
+        : m_state(std::in_place_index<1>, std::move(error))
+    { }
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }

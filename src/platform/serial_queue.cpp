@@ -2,7 +2,9 @@
 
 namespace pagelark {
 
-SerialQueue::SerialQueue() : m_thread([this] { run(); }) {}
+SerialQueue::SerialQueue()
+    : m_thread([this] { run(); })
+{ }
 
 SerialQueue::~SerialQueue()
 {

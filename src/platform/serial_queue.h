@@ -22,8 +22,7 @@ public:
 
     void async(std::function<void()> work);
 
-    template <typename F>
-    auto sync(F&& work) -> std::invoke_result_t<F>
+    template <typename F> auto sync(F&& work) -> std::invoke_result_t<F>
     {
         using R = std::invoke_result_t<F>;
         if (isCurrent())

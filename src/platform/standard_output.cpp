@@ -7,7 +7,7 @@
 namespace pagelark {
 
 namespace {
-std::atomic<bool> toStandardError{false};
+std::atomic<bool> toStandardError { false };
 }
 
 void printLine(const QString& line)

@@ -70,19 +70,20 @@ bool isNumber(const QVariant& v)
 } // namespace
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
-    : QObject(parent), m_filePath(QFileInfo(filePath).absoluteFilePath()),
-      m_settings(std::make_unique<QSettings>(m_filePath, jsonFormat()))
+    : QObject(parent)
+    , m_filePath(QFileInfo(filePath).absoluteFilePath())
+    , m_settings(std::make_unique<QSettings>(m_filePath, jsonFormat()))
 {
     connect(&Broadcaster::instance(), &Broadcaster::changed, this,
-            [this](const QString& path, const QString& key, const QObject* origin) {
-                if (path != m_filePath)
-                    return;
-                if (origin != this) {
-                    QMutexLocker lock(&m_mutex);
-                    m_settings->sync();
-                }
-                emit valueChanged(key);
-            });
+        [this](const QString& path, const QString& key, const QObject* origin) {
+            if (path != m_filePath)
+                return;
+            if (origin != this) {
+                QMutexLocker lock(&m_mutex);
+                m_settings->sync();
+            }
+            emit valueChanged(key);
+        });
 }
 
 UserDefaults::~UserDefaults() = default;

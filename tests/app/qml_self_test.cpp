@@ -41,10 +41,10 @@ TEST(QmlSelfTest, everyFileLoadsWithoutWarnings)
         // Delegates get what their view would give them.
         QVariantMap initial;
         if (file.endsWith(QStringLiteral("/BookRow.qml"))) {
-            initial = {{QStringLiteral("index"), 0}, {QStringLiteral("displayTitle"), QStringLiteral("Walden")},
-                {QStringLiteral("displayAuthor"), QStringLiteral("Henry David Thoreau")},
-                {QStringLiteral("summary"), QStringLiteral("1 highlight")},
-                {QStringLiteral("isMissingBookData"), true}, {QStringLiteral("isSelected"), true}};
+            initial = { { QStringLiteral("index"), 0 }, { QStringLiteral("displayTitle"), QStringLiteral("Walden") },
+                { QStringLiteral("displayAuthor"), QStringLiteral("Henry David Thoreau") },
+                { QStringLiteral("summary"), QStringLiteral("1 highlight") },
+                { QStringLiteral("isMissingBookData"), true }, { QStringLiteral("isSelected"), true } };
         }
         std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
         EXPECT_NE(object, nullptr) << file.toStdString() << ": " << component.errorString().toStdString();

@@ -23,7 +23,12 @@ Annotation annotation(std::optional<QString> text, std::optional<QString> note, 
 TEST(LibraryModel, typeNameLabelsKnownAndUnknownCodes)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "Deleted/Unknown"}, {1, "Note"}, {2, "Highlight"}, {3, "Note with Highlight"}, {7, "Type 7"}, {-1, "Type -1"},
+        { 0, "Deleted/Unknown" },
+        { 1, "Note" },
+        { 2, "Highlight" },
+        { 3, "Note with Highlight" },
+        { 7, "Type 7" },
+        { -1, "Type -1" },
     };
     for (const auto& [code, label] : cases)
         EXPECT_EQ(typeName(code), QString::fromUtf8(label)) << code;
@@ -36,13 +41,13 @@ TEST(LibraryModel, wordCountSplitsAtSpacesOnly)
         int words;
     };
     const Case cases[] = {
-        {QStringLiteral("two  words"), std::nullopt, 2},
-        {QStringLiteral("two\nwords"), std::nullopt, 1},
-        {QStringLiteral("two words"), QStringLiteral("note"), 3},
-        {std::nullopt, QStringLiteral("note"), 1},
-        {std::nullopt, std::nullopt, 0},
-        {QStringLiteral("   "), QStringLiteral(" "), 0},
-        {QStringLiteral("tab\tseparated"), std::nullopt, 1},
+        { QStringLiteral("two  words"), std::nullopt, 2 },
+        { QStringLiteral("two\nwords"), std::nullopt, 1 },
+        { QStringLiteral("two words"), QStringLiteral("note"), 3 },
+        { std::nullopt, QStringLiteral("note"), 1 },
+        { std::nullopt, std::nullopt, 0 },
+        { QStringLiteral("   "), QStringLiteral(" "), 0 },
+        { QStringLiteral("tab\tseparated"), std::nullopt, 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(wordCount(annotation(c.text, c.note)), c.words) << c.text.value_or("-").toStdString();
@@ -64,20 +69,20 @@ TEST(LibraryModel, highlightColorFollowsAppleBooksStyleNumbers)
 
 TEST(LibraryModel, tallyCountsKindsAndWords)
 {
-    EXPECT_EQ(tally({}), AnnotationTally{});
+    EXPECT_EQ(tally({}), AnnotationTally {});
     const QList<Annotation> list = {
         annotation(QStringLiteral("a b"), std::nullopt, 2),
         annotation(std::nullopt, QStringLiteral("c"), 1),
         annotation(QStringLiteral("d"), QStringLiteral("e f"), 3),
         annotation(QStringLiteral("g"), std::nullopt, 0),
     };
-    EXPECT_EQ(tally(list), (AnnotationTally{4, 1, 1, 1, 7}));
+    EXPECT_EQ(tally(list), (AnnotationTally { 4, 1, 1, 1, 7 }));
 }
 
 TEST(LibraryModel, latestAnnotationDateIgnoresUndatedAnnotations)
 {
     Book book;
-    book.annotations = {annotation(QStringLiteral("x"), std::nullopt), annotation(QStringLiteral("y"), std::nullopt)};
+    book.annotations = { annotation(QStringLiteral("x"), std::nullopt), annotation(QStringLiteral("y"), std::nullopt) };
     EXPECT_EQ(latestAnnotationDate(book), std::nullopt);
     book.annotations[0].creationDate = 0;
     EXPECT_EQ(latestAnnotationDate(book), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
@@ -94,7 +99,7 @@ TEST(LibraryModel, everyBuildHasItsOwnIdentity)
     Annotation rebuilt = a;
     rebuilt.id = QUuid::createUuid();
     EXPECT_NE(a, rebuilt);
-    QSet<Annotation> set{a, copy, rebuilt};
+    QSet<Annotation> set { a, copy, rebuilt };
     EXPECT_EQ(set.size(), 2);
 }
 

@@ -21,15 +21,13 @@ private:
 };
 
 // Waits (processing events) until `condition` holds or `timeoutMs` passes; returns the condition.
-template <typename F>
-bool waitFor(F condition, int timeoutMs = 10000);
+template <typename F> bool waitFor(F condition, int timeoutMs = 10000);
 
 } // namespace pagelark::test
 
 #include <QTest>
 
-template <typename F>
-bool pagelark::test::waitFor(F condition, int timeoutMs)
+template <typename F> bool pagelark::test::waitFor(F condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
