@@ -196,7 +196,8 @@ TEST(HelpTopics, macOnlyWordsAdaptToThePlatform)
 TEST(HelpTopics, shortcutsUseThePlatformNotation)
 {
     const auto keys = [](const HelpPlatform& platform) {
-        const HelpBlock& table = buildHelpTopics(platform).last().blocks.first();
+        const QList<HelpTopic> topics = buildHelpTopics(platform);
+        const HelpBlock& table = topics.last().blocks.first();
         QStringList all;
         for (const HelpShortcut& shortcut : std::get<HelpBlock::Shortcuts>(table.value).shortcuts)
             all << shortcut.keys;
