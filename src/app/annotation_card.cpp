@@ -67,29 +67,6 @@ QString kindSymbol(std::int64_t type)
     }
 }
 
-QString colorName(NamedColor color)
-{
-    switch (color) {
-    case NamedColor::Red:
-        return QStringLiteral("red");
-    case NamedColor::Orange:
-        return QStringLiteral("orange");
-    case NamedColor::Yellow:
-        return QStringLiteral("yellow");
-    case NamedColor::Green:
-        return QStringLiteral("green");
-    case NamedColor::Blue:
-        return QStringLiteral("blue");
-    case NamedColor::Purple:
-        return QStringLiteral("purple");
-    case NamedColor::Pink:
-        return QStringLiteral("pink");
-    case NamedColor::Gray:
-        return QStringLiteral("gray");
-    }
-    return QStringLiteral("gray");
-}
-
 QString Cards::cardColorName(int type, const QVariant& colorIndex, bool useHighlightStyleColors) const
 {
     std::optional<std::int64_t> index;

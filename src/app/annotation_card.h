@@ -45,6 +45,4 @@ public:
     Q_INVOKABLE QString copyText(const QString& selectedText, const QString& note) const;
 };
 
-QString colorName(NamedColor color);
-
 } // namespace pagelark

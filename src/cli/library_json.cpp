@@ -24,29 +24,6 @@ QJsonValue json(const std::optional<QDateTime>& value)
     return value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null);
 }
 
-QString colorName(NamedColor color)
-{
-    switch (color) {
-    case NamedColor::Red:
-        return QStringLiteral("red");
-    case NamedColor::Orange:
-        return QStringLiteral("orange");
-    case NamedColor::Yellow:
-        return QStringLiteral("yellow");
-    case NamedColor::Green:
-        return QStringLiteral("green");
-    case NamedColor::Blue:
-        return QStringLiteral("blue");
-    case NamedColor::Purple:
-        return QStringLiteral("purple");
-    case NamedColor::Pink:
-        return QStringLiteral("pink");
-    case NamedColor::Gray:
-        return QStringLiteral("gray");
-    }
-    return {};
-}
-
 } // namespace
 
 QJsonObject annotationJson(const Annotation& a)
