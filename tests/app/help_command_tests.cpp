@@ -51,5 +51,25 @@ TEST(HelpCommand, theShortcutOpensOneHelpWindowAndBringsItBackInsteadOfASecond)
     EXPECT_EQ(all, 1);
 }
 
+TEST(HelpCommand, theShortcutWorksFromTheSettingsWindowToo)
+{
+    QTemporaryDir data;
+    AppUnderTest app(data.path());
+    ASSERT_NE(app.window(), nullptr);
+
+    QTest::keyClick(app.window(), Qt::Key_Comma, Qt::ControlModifier);
+    app.settle();
+    auto* settings = qobject_cast<QQuickWindow*>(
+        app.findObject(QStringLiteral("settingsLoader"))->property("item").value<QObject*>());
+    ASSERT_NE(settings, nullptr);
+    settings->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+
+    QTest::keyClick(settings, Qt::Key_Question, Qt::ControlModifier);
+    app.settle();
+    EXPECT_EQ(helpWindows().size(), 1);
+    settings->close();
+}
+
 } // namespace
 } // namespace pagelark::test

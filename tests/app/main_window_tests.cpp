@@ -11,9 +11,33 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace pagelark::test {
 namespace {
+
+// Holds an exclusive lock on a WAL database, so a reader waits in its busy handler until the lock
+// goes: the window can be looked at while a load is running.
+class DatabaseLock {
+public:
+    explicit DatabaseLock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        m_ok = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    }
+    ~DatabaseLock() { release(); }
+    bool held() const { return m_ok && m_db; }
+    void release()
+    {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_ok = false;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -104,6 +128,50 @@ TEST_F(MainWindowTest, unreadableDataFolderShowsTheErrorWithBothActionsAndAnEmpt
     EXPECT_EQ(prop(app.find(QStringLiteral("errorMessageText")), "text").toString(),
         QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it."));
     app.screenshot(QStringLiteral("error-empty-backup"));
+}
+
+TEST_F(MainWindowTest, loadingViewOnlyWithoutBooksAndTheBackupSourceListsWhatLiveLoadsSaved)
+{
+    writeSmallLibrary(documents());
+    const QString libraryDb = documents() + QStringLiteral("/BKLibrary/")
+        + QDir(documents() + QStringLiteral("/BKLibrary")).entryList({ QStringLiteral("*.sqlite") }).value(0);
+
+    auto lock = std::make_unique<DatabaseLock>(libraryDb);
+    ASSERT_TRUE(lock->held());
+    AppUnderTest app(documents());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->isLoading(); }, 2000));
+    app.settle();
+    QQuickItem* loading = app.find(QStringLiteral("loadingView"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(app.find(QStringLiteral("librarySidebar"))->isVisible());
+    lock.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().size() == 3; }, 5000));
+    app.settle();
+    EXPECT_FALSE(loading->isVisible());
+
+    // A reload with books on screen keeps them there while it runs.
+    lock = std::make_unique<DatabaseLock>(libraryDb);
+    ASSERT_TRUE(lock->held());
+    app.click(app.find(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->isLoading(); }, 2000));
+    app.settle();
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(app.find(QStringLiteral("librarySidebar"))->isVisible());
+    EXPECT_EQ(prop(app.find(QStringLiteral("bookList")), "count").toInt(), 3);
+    lock.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.database->isLoading(); }, 5000));
+
+    // The live loads fed the backup; switching the source lists the same books from it.
+    app.click(app.findVisible(QStringLiteral("sourcePickerSegment1")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.database->dataSource() == AnnotationDataSource::backup && !app.database->isLoading(); },
+        5000));
+    app.settle();
+    EXPECT_TRUE(app.database->errorMessage().isEmpty());
+    EXPECT_EQ(prop(app.find(QStringLiteral("bookList")), "count").toInt(), 3);
+    EXPECT_EQ(prop(app.find(QStringLiteral("refreshButton")), "help").toString(),
+        QStringLiteral("Reload the library from Backup"));
 }
 
 TEST_F(MainWindowTest, sidebarSearchGenreSortAndKeyboardNarrowAndMove)

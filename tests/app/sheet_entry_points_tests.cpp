@@ -67,6 +67,15 @@ TEST(SheetEntryPoints, toolbarDetailHeaderAndShortcutOpenTheirViews)
     EXPECT_GE(settingsWindow->minimumWidth(), 580);
     EXPECT_GE(settingsWindow->minimumHeight(), 620);
     settingsWindow->close();
+    app.settle();
+
+    // The menu's Settings… entry reopens the same window.
+    QObject* settingsAction = app.findObject(QStringLiteral("settingsAction"));
+    ASSERT_NE(settingsAction, nullptr);
+    QMetaObject::invokeMethod(settingsAction, "trigger");
+    app.settle();
+    EXPECT_TRUE(settingsWindow->isVisible());
+    settingsWindow->close();
 }
 
 } // namespace

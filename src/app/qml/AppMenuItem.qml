@@ -7,7 +7,13 @@ MenuItem {
     id: item
     property string symbol
     property color tint: theme.text
-    readonly property string shortcutText: action && action.shortcut ? theme.nativeShortcut(action.shortcut.toString()) : ""
+    readonly property string shortcutText: {
+        if (!action)
+            return ""
+        if (action.shortcut)
+            return theme.nativeShortcut(action.shortcut.toString())
+        return action.shortcutHint ? theme.nativeShortcut(action.shortcutHint) : ""
+    }
     readonly property color ink: highlighted ? "white" : (enabled ? tint : theme.tertiaryText)
 
     implicitHeight: 26

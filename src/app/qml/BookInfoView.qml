@@ -150,6 +150,20 @@ Popup {
                             fillMode: Image.PreserveAspectFit
                             smooth: true
                         }
+                        // Rounds the painted picture's corners: the inner edge of a border
+                        // in the popover's colour has radius (radius - border.width) = 4.
+                        Rectangle {
+                            objectName: "bookInfoCoverCorners"
+                            visible: cover.status === Image.Ready
+                            x: (parent.width - cover.paintedWidth) / 2 - border.width
+                            y: (parent.height - cover.paintedHeight) / 2 - border.width
+                            width: cover.paintedWidth + 2 * border.width
+                            height: cover.paintedHeight + 2 * border.width
+                            radius: 4 + border.width
+                            border.width: 3
+                            border.color: theme.controlBackground
+                            color: "transparent"
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

@@ -19,15 +19,6 @@ ApplicationWindow {
     onVisibleChanged: if (visible) help.windowShown()
     Component.onCompleted: if (visible) help.windowShown()
 
-    // Opening the help again from here just keeps this window in front.
-    Shortcut {
-        sequence: "Ctrl+?"
-        onActivated: {
-            window.raise()
-            window.requestActivate()
-        }
-    }
-
     SplitView {
         anchors.fill: parent
         orientation: Qt.Horizontal

@@ -33,6 +33,24 @@ ApplicationWindow {
             }
         }
         AppMenu {
+            title: "Pagelark"
+            delegate: AppMenuItem {}
+            Action {
+                objectName: "settingsAction"
+                text: "Settings…"
+                // Shown here, handled by settingsShortcut so it works from every window.
+                property string shortcutHint: "Ctrl+,"
+                onTriggered: window.showSettings()
+            }
+            AppMenuSeparator {}
+            Action {
+                objectName: "quitAction"
+                text: "Quit Pagelark"
+                shortcut: "Ctrl+Q"
+                onTriggered: Qt.quit()
+            }
+        }
+        AppMenu {
             title: "File Access"
             delegate: AppMenuItem {}
             Action {
@@ -48,7 +66,7 @@ ApplicationWindow {
             Action {
                 objectName: "helpAction"
                 text: "Pagelark Help"
-                shortcut: "Ctrl+?"
+                property string shortcutHint: "Ctrl+?"
                 onTriggered: helpCommands.open()
             }
         }
@@ -59,6 +77,13 @@ ApplicationWindow {
         objectName: "helpCommands"
     }
 
+    // Application-wide, so help and settings open from the settings and help windows too.
+    Shortcut {
+        objectName: "helpShortcut"
+        sequence: "Ctrl+?"
+        context: Qt.ApplicationShortcut
+        onActivated: helpCommands.open()
+    }
     Shortcut {
         objectName: "settingsShortcut"
         sequence: "Ctrl+,"
