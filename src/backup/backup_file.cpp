@@ -614,6 +614,29 @@ void mergeBooks(BackupFile& file, const QList<Book>& books)
     }
 }
 
+void absorbBackupFile(BackupFile& file, const BackupFile& other)
+{
+    const auto isPlaceholder = [](const QString& title) { return title.isEmpty() || title == missingBookDataTitle; };
+    for (const BackupBook& theirs : other.books) {
+        auto it = file.books.find(theirs.assetId);
+        if (it == file.books.end()) {
+            file.books.insert(theirs.assetId, theirs);
+            continue;
+        }
+        BackupBook& ours = it.value();
+        if (isPlaceholder(ours.title) && !isPlaceholder(theirs.title)) {
+            ours.title = theirs.title;
+            ours.author = theirs.author;
+            ours.genre = theirs.genre;
+        }
+        for (auto a = theirs.annotations.cbegin(); a != theirs.annotations.cend(); ++a)
+            if (!ours.annotations.contains(a.key()))
+                ours.annotations.insert(a.key(), a.value());
+    }
+    if (other.lastUpdated && (!file.lastUpdated || *file.lastUpdated < *other.lastUpdated))
+        file.lastUpdated = other.lastUpdated;
+}
+
 QList<Book> booksFromBackup(const BackupFile& file)
 {
     QList<Book> books;

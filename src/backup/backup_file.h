@@ -65,6 +65,10 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json);
 // empty title keeps the stored title, author and genre. Does not touch `lastUpdated`.
 void mergeBooks(BackupFile& file, const QList<Book>& books);
 
+// Adds what `other` holds and `file` lacks: books, annotations (by key) and a real title where
+// `file` only has a placeholder. What `file` holds stays as it is.
+void absorbBackupFile(BackupFile& file, const BackupFile& other);
+
 // One new `Book` per backup book (in no particular order), its annotations in reading order.
 QList<Book> booksFromBackup(const BackupFile& file);
 

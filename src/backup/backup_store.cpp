@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QThread>
 
@@ -60,6 +61,7 @@ BackupStore::BackupStore(QString filePath, QObject* parent)
             }
         }
         m_unreadableOnDisk = !decoded;
+        m_diskStamp = stampOf(m_filePath);
     }
     const Status status = statusOf(m_file);
     m_lastBackupDate = status.lastBackupDate;
@@ -79,7 +81,10 @@ void BackupStore::merge(QList<Book> books)
 
 QList<Book> BackupStore::loadBooks()
 {
-    return m_queue.sync([this] { return booksFromBackup(m_file); });
+    return m_queue.sync([this] {
+        absorbChangesOnDisk();
+        return booksFromBackup(m_file);
+    });
 }
 
 void BackupStore::waitUntilIdle()
@@ -94,11 +99,51 @@ BackupStore::Status BackupStore::statusOf(const BackupFile& file) const
     return { file.lastUpdated.value_or(QDateTime()), int(file.books.size()), file.annotationCount() };
 }
 
+BackupStore::DiskStamp BackupStore::stampOf(const QString& filePath)
+{
+    const QFileInfo info(filePath);
+    if (!info.exists())
+        return {};
+    // The change time moves with every atomic replace, even one within the same millisecond.
+    return { info.size(), info.lastModified(), info.fileTime(QFileDevice::FileMetadataChangeTime) };
+}
+
+void BackupStore::absorbChangesOnDisk()
+{
+    const DiskStamp stamp = stampOf(m_filePath);
+    if (stamp == m_diskStamp)
+        return;
+    m_diskStamp = stamp;
+    if (stamp.size < 0)
+        return; // removed meanwhile: the next save writes everything again
+    QFile file(m_filePath);
+    std::optional<BackupFile> theirs;
+    if (QFileInfo(m_filePath).isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            if (auto decoded = decodeBackupFile(bytes))
+                theirs = std::move(decoded).value();
+    }
+    if (!theirs) {
+        m_unreadableOnDisk = true; // kept aside by the next save, as at start-up
+        return;
+    }
+    absorbBackupFile(m_file, *theirs);
+    m_unreadableOnDisk = false;
+}
+
 void BackupStore::mergeOnQueue(const QList<Book>& books)
 {
+    // Two processes saving at once would each drop what the other added.
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath()); // a failure is reported by the save
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    lock.tryLock(10000); // saving without it beats not saving at all
+    absorbChangesOnDisk();
     mergeBooks(m_file, books);
     m_file.lastUpdated = nowInWholeSeconds();
     const QString error = save();
+    if (error.isEmpty())
+        m_diskStamp = stampOf(m_filePath);
     if (!error.isEmpty())
         printLine(QStringLiteral("Failed to save backup: ") + error);
     const Status status = statusOf(m_file);

@@ -67,7 +67,18 @@ private:
         int annotationCount = 0;
     };
 
+    // What identifies the file on disk as this store last read or wrote it.
+    struct DiskStamp {
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime changed;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static DiskStamp stampOf(const QString& filePath);
+
     void mergeOnQueue(const QList<Book>& books);
+    // Another process (the CLI, a second window) may have saved since: take in what it added.
+    void absorbChangesOnDisk();
     QString save(); // the reason on failure, empty on success
     QString moveUnreadableFileAside();
     void publish(const Status& status, const QString& saveError);
@@ -76,6 +87,7 @@ private:
     const QString m_filePath;
     BackupFile m_file; // touched only on m_queue after construction
     bool m_unreadableOnDisk = false; // likewise
+    DiskStamp m_diskStamp; // likewise
 
     QDateTime m_lastBackupDate;
     int m_bookCount = 0;

@@ -173,6 +173,50 @@ TEST(BackupStore, anUnwritableFolderKeepsTheMergeInMemoryUntilASaveSucceeds)
     EXPECT_EQ(file.annotationCount(), 6);
 }
 
+TEST(BackupStore, twoWritersOnOneFileKeepWhatEachAdded)
+{
+    // The app and the CLI each hold the file in memory; neither save may drop the other's books.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("PagelarkBackup.json");
+    BackupStore app(path);
+    BackupStore cli(path);
+    Book appOnly = backupBook("SHARED", "[Missing Book Data]", 1, "app");
+    appOnly.author.clear();
+    cli.merge({ backupBook("CLI", "Only here", 2), backupBook("SHARED", "Shared", 2) });
+    cli.waitUntilIdle();
+
+    // Read without merging: the app sees what the CLI saved.
+    QStringList seen;
+    for (const Book& book : app.loadBooks())
+        seen << book.assetId;
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({ "CLI", "SHARED" }));
+
+    app.merge({ backupBook("APP", "Mine", 1), appOnly });
+    app.waitUntilIdle();
+    BackupFile file = decodedFile(path);
+    EXPECT_EQ(QStringList(file.books.keyBegin(), file.books.keyEnd()).size(), 3);
+    EXPECT_EQ(file.books.value("CLI").annotations.size(), 2);
+    EXPECT_EQ(file.books.value("SHARED").title, "Shared") << "a placeholder never replaces a real title";
+    EXPECT_EQ(file.books.value("SHARED").annotations.size(), 2) << "same keys, not doubled";
+    EXPECT_EQ(file.annotationCount(), 5);
+    EXPECT_TRUE(QDir(dir.path()).entryList({ "*.lock" }, QDir::Files | QDir::Hidden).isEmpty());
+
+    // Someone leaves junk in its place: it is kept aside, and the next save writes everything.
+    writeAll(path, "{ not json");
+    cli.merge({ backupBook("LATE", "Late", 1) });
+    cli.waitUntilIdle();
+    EXPECT_EQ(unreadableFiles(dir.path()).size(), 1);
+    file = decodedFile(path);
+    EXPECT_EQ(file.books.size(), 3);
+    // The app still holds its own book, which the junk had wiped from the file.
+    app.merge({});
+    app.waitUntilIdle();
+    file = decodedFile(path);
+    EXPECT_EQ(file.books.size(), 4);
+    EXPECT_EQ(file.annotationCount(), 6);
+}
+
 TEST(BackupStore, saveCopyReplacesTheDestinationOnlyWithACompleteCopy)
 {
     QTemporaryDir dir;
