@@ -153,9 +153,10 @@ ReadingPosition readingPosition(const Annotation& annotation)
         } else if (!parseCfi(text, position)) {
             position = ReadingPosition();
         }
-    } else if (annotation.location) {
+    } else {
+        // A missing location counts as 0, as NULL sorts first in the query's own order.
         position.rank = ReadingPosition::number;
-        position.value = *annotation.location;
+        position.value = annotation.location.value_or(0.0);
     }
     return position;
 }

@@ -259,7 +259,8 @@ TEST(BackupMerge, booksComeBackWithFreshIdsInReadingOrder)
     QList<std::optional<double>> order;
     for (const Annotation& a : numbers.annotations)
         order.append(a.location);
-    EXPECT_EQ(order, (QList<std::optional<double>> { 2.5, 30.0, 100.0, std::nullopt })) << "no location comes last";
+    EXPECT_EQ(order, (QList<std::optional<double>> { std::nullopt, 2.5, 30.0, 100.0 }))
+        << "a missing location counts as 0";
     QStringList steps;
     for (const Annotation& a : cfis.annotations)
         steps.append(*a.annotationUuid);

@@ -58,7 +58,7 @@ TEST(ReadingOrder, comparesCfiPositionsAsReadingOrder)
     }
 }
 
-TEST(ReadingOrder, sortsStablyWithUnparsableLocationsLast)
+TEST(ReadingOrder, sortsStablyWithMissingLocationsFirstAndUnparsableOnesLast)
 {
     const QList<Annotation> annotations = {
         at(QStringLiteral("garbage"), 0.0, QStringLiteral("bad-1")),
@@ -72,13 +72,13 @@ TEST(ReadingOrder, sortsStablyWithUnparsableLocationsLast)
     };
     EXPECT_EQ(order(annotations),
         QStringList({
+            QStringLiteral("nothing"),
             QStringLiteral("epubcfi(/6/8!/4/2,/1:0,/1:5)"),
             QStringLiteral("epubcfi(/6/10!/4/2,/1:4,/1:35)"),
             QStringLiteral("epubcfi(/6/10!/4/2,/1:30,/1:35)"),
             QStringLiteral("same-place-second"),
             QStringLiteral("epubcfi(/6/100!/4/2,/1:0,/1:5)"),
             QStringLiteral("bad-1"),
-            QStringLiteral("nothing"),
             QStringLiteral("bad-2"),
         }));
 }
@@ -90,6 +90,10 @@ TEST(ReadingOrder, fallsBackToNumericLocationWithoutText)
         at(std::nullopt, 30.0, QStringLiteral("30")),
         at(std::nullopt, 4.0, QStringLiteral("4")),
         at(std::nullopt, 100.0, QStringLiteral("100")),
+        at(std::nullopt, std::nullopt, QStringLiteral("missing")),
+        at(std::nullopt, -2.0, QStringLiteral("-2")),
     };
-    EXPECT_EQ(order(annotations), QStringList({ QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("100") }));
+    EXPECT_EQ(order(annotations),
+        QStringList({ QStringLiteral("-2"), QStringLiteral("missing"), QStringLiteral("4"), QStringLiteral("30"),
+            QStringLiteral("100") }));
 }
