@@ -55,12 +55,16 @@ std::optional<QString> DataFolderAccess::resolveDataFolder()
 
 void DataFolderAccess::saveDataFolderBookmark(const QString& folder)
 {
-    releaseDataFolderAccess();
+    // Held across both steps, so a load resolving meanwhile cannot cache the old folder again.
+    QMutexLocker lock(&m_mutex);
+    m_cachedFolder.reset();
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir()) {
         printLine(QStringLiteral("Failed to save bookmark: The folder \"%1\" does not exist.").arg(folder));
         return;
     }
+    // A folder chosen now replaces one given on the command line for this run.
+    m_folderForThisRun.reset();
     m_defaults.setData(bookmarkKey, info.absoluteFilePath().toUtf8());
 }
 

@@ -6,7 +6,7 @@ namespace pagelark {
 
 SqliteConnection::SqliteConnection(const QString& path, int flags, int busyTimeoutMs)
 {
-    m_openResult = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    m_openResult = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (m_openResult == SQLITE_OK && busyTimeoutMs > 0)
         sqlite3_busy_timeout(m_db, busyTimeoutMs);
 }

@@ -82,6 +82,11 @@ TEST_F(DataFolderAccessTest, folderForThisRunWinsAndIsNeverStored)
     EXPECT_EQ(defaults.dataValue(QStringLiteral("BooksDataFolderBookmark")), folder(QStringLiteral("first")).toUtf8());
     access.setFolderForThisRun(std::nullopt);
     EXPECT_EQ(access.resolveDataFolder(), folder(QStringLiteral("first")));
+
+    // A folder chosen later in the run replaces the one given for it.
+    access.setFolderForThisRun(folder(QStringLiteral("second")));
+    access.saveDataFolderBookmark(folder(QStringLiteral("first")));
+    EXPECT_EQ(access.resolveDataFolder(), folder(QStringLiteral("first")));
 }
 
 TEST_F(DataFolderAccessTest, resolvesFromManyThreadsWhileTheGrantChanges)
