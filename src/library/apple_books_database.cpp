@@ -31,6 +31,8 @@ AppleBooksDatabase::AppleBooksDatabase(AppleBooksReader& reader, BackupStore& ba
 AppleBooksDatabase::~AppleBooksDatabase()
 {
     m_pool.waitForDone();
+    // A load that finished just now has queued its merge; it must reach the file before exit.
+    m_backup.waitUntilIdle();
 }
 
 void AppleBooksDatabase::setBooks(QList<Book> books)

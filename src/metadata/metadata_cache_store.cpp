@@ -21,8 +21,11 @@ MetadataCacheStore& MetadataCacheStore::shared()
         auto* store = new MetadataCacheStore(cacheURL());
         // First use may come from a resolution on a worker thread; its notifications belong
         // to the main thread, where the settings window shows the count.
-        if (QCoreApplication* app = QCoreApplication::instance())
+        if (QCoreApplication* app = QCoreApplication::instance()) {
             store->moveToThread(app->thread());
+            // Never destroyed, so a save still queued at quit is written here or not at all.
+            QObject::connect(app, &QCoreApplication::aboutToQuit, store, [store] { store->waitUntilIdle(); });
+        }
         return store;
     }();
     return *instance;
