@@ -66,6 +66,8 @@ int runBooksCommand(CliContext& context, const QStringList& args)
         { QStringLiteral("Highlights"), 0, true },
         { QStringLiteral("Notes"), 0, true },
         { QStringLiteral("Genre"), 24 },
+        // What `book` and `export --book` take; never cut, so it can be copied whole.
+        { QStringLiteral("Asset ID"), 0 },
     });
     qsizetype annotationTotal = 0;
     for (const Book& book : *books) {
@@ -77,7 +79,7 @@ int runBooksCommand(CliContext& context, const QStringList& args)
         }
         annotationTotal += book.annotations.size();
         table.addRow({ book.title, book.author, QString::number(highlights), QString::number(notes),
-            book.genre.value_or(QString()) });
+            book.genre.value_or(QString()), book.assetId });
     }
     table.print(context.out());
     context.out() << '\n'

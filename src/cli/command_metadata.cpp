@@ -58,7 +58,8 @@ void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m)
     if (!book.author.isEmpty())
         out << book.author << '\n';
     out << '\n';
-    if (!m.hasContent())
+    // As in the Book Info panel: nothing was found anywhere, whatever the record holds.
+    if (m.sources.isEmpty())
         out << "No additional metadata found for this book.\n";
     printField(out, "ISBN:", m.isbn);
     printField(out, "Publisher:", m.publisher);

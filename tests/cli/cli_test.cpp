@@ -83,6 +83,7 @@ TEST_F(CliTest, booksListsTheLibraryMostAnnotatedFirst)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Title"))) << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Walden")) && lines[1].contains(QStringLiteral("Philosophy")));
     EXPECT_TRUE(lines[1].simplified().contains(QStringLiteral("Henry David Thoreau 2 2"))) << qPrintable(lines[1]);
+    EXPECT_TRUE(lines[1].trimmed().endsWith(QStringLiteral("WALDEN"))) << qPrintable(lines[1]);
     EXPECT_TRUE(lines[2].contains(QStringLiteral("The Odyssey")));
     EXPECT_FALSE(plain.out.contains(QStringLiteral("[Missing Book Data]")));
     EXPECT_TRUE(plain.out.contains(QStringLiteral("2 books, 4 annotations")));
