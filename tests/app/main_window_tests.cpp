@@ -79,7 +79,11 @@ TEST_F(MainWindowTest, firstLaunchWithoutGrantAsksForTheFolderThenLoadsWhateverT
     EXPECT_TRUE(app.find(QStringLiteral("librarySidebar"))->isVisible());
     EXPECT_FALSE(errorView->isVisible());
 
-    app.click(app.find(QStringLiteral("menuBar"))->childItems().value(0));
+    QQuickItem* fileAccess = app.findVisible(QStringLiteral("menuBarItem:File Access"));
+    ASSERT_NE(fileAccess, nullptr);
+    app.click(fileAccess);
+    app.settle();
+    EXPECT_NE(app.findVisible(QStringLiteral("chooseFolderActionItem")), nullptr);
     app.screenshot(QStringLiteral("file-access-menu"));
     QTest::keyClick(app.window(), Qt::Key_Escape);
     app.settle();

@@ -8,6 +8,18 @@ Menu {
     topPadding: 5
     bottomPadding: 5
 
+    // As wide as the widest entry, so no entry or shortcut is cut short.
+    readonly property real widestEntry: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest
+    }
+    width: Math.max(implicitBackgroundWidth, widestEntry + leftPadding + rightPadding)
+
     background: Rectangle {
         implicitWidth: 200
         radius: 8

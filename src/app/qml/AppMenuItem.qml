@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // A menu entry: a checkmark column, an optional symbol, the text; accent-filled when highlighted.
 MenuItem {
     id: item
+    objectName: action && action.objectName ? action.objectName + "Item" : ""
     property string symbol
     property color tint: theme.text
     readonly property string shortcutText: {

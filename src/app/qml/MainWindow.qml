@@ -21,6 +21,7 @@ ApplicationWindow {
         }
         delegate: MenuBarItem {
             id: menuBarItem
+            objectName: "menuBarItem:" + text
             contentItem: Text {
                 text: menuBarItem.text
                 font.pixelSize: theme.body
