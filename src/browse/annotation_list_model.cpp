@@ -87,6 +87,9 @@ void AnnotationListModel::setBook(const Book& book)
         m_selection.clear();
         m_messageTimer.stop();
         m_refreshMessage.clear();
+        // A refresh still running belongs to the book left behind.
+        m_isRefreshing = false;
+        ++m_refreshTicket;
     }
     beginResetModel();
     m_book = book;
@@ -400,29 +403,32 @@ void AnnotationListModel::refresh()
     emit refreshStateChanged();
 
     const Book started = m_book;
+    const quint64 ticket = ++m_refreshTicket;
     auto* watcher = new QFutureWatcher<Result<QList<Annotation>, QString>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, started] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, started, ticket] {
         watcher->deleteLater();
-        finishRefresh(started, watcher->result());
+        finishRefresh(started, ticket, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), m_fetch, started.assetId));
 }
 
-void AnnotationListModel::finishRefresh(const Book& started, const Result<QList<Annotation>, QString>& result)
+void AnnotationListModel::finishRefresh(
+    const Book& started, quint64 ticket, const Result<QList<Annotation>, QString>& result)
 {
-    m_isRefreshing = false;
-    const bool stillShown = m_hasBook && m_book.id == started.id;
+    const bool awaited = m_isRefreshing && ticket == m_refreshTicket;
+    if (awaited)
+        m_isRefreshing = false;
     if (!result) {
-        if (stillShown)
+        if (awaited)
             setRefreshMessage(refreshFailedMessage);
         emit refreshStateChanged();
         emit refreshFinished(false);
         return;
     }
     // The re-read belongs to the book it was started for, even if another book is shown now.
-    Book refreshed = stillShown ? m_book : started;
+    Book refreshed = awaited ? m_book : started;
     refreshed.annotations = result.value();
-    if (stillShown) {
+    if (awaited) {
         setBook(refreshed);
         setRefreshMessage(refreshSucceededMessage(int(refreshed.annotations.size())));
     }

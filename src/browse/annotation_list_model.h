@@ -190,7 +190,7 @@ private:
     void updateScopes();
     void replaceSelection(AnnotationSelection selection);
     void setRefreshMessage(const QString& message);
-    void finishRefresh(const Book& started, const Result<QList<Annotation>, QString>& result);
+    void finishRefresh(const Book& started, quint64 ticket, const Result<QList<Annotation>, QString>& result);
 
     Book m_book;
     bool m_hasBook = false;
@@ -208,6 +208,8 @@ private:
     AnnotationFetcher m_fetch;
     BookWriteBack m_writeBack;
     bool m_isRefreshing = false;
+    // Names the refresh the pane is waiting for; another book or a newer refresh changes it.
+    quint64 m_refreshTicket = 0;
     QString m_refreshMessage;
     QTimer m_messageTimer;
     QList<ExportScopeEntry> m_scopes;

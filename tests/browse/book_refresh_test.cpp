@@ -1,5 +1,6 @@
 #include "backup/backup_store.h"
 #include "browse/annotation_list_model.h"
+#include "browse/book_refresher.h"
 #include "browse/library_list_model.h"
 #include "browse/library_statistics.h"
 #include "browse/library_store_bindings.h"
@@ -14,6 +15,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -152,4 +155,39 @@ TEST_F(BookRefreshTest, aResultForABookNoLongerShownOnlyGoesBackToTheLibrary)
     ASSERT_TRUE(inLibrary("B1"));
     EXPECT_EQ(inLibrary("B1")->id, walden.id);
     EXPECT_NE(*inLibrary("B1"), walden); // re-read annotations are new values
+}
+
+TEST_F(BookRefreshTest, anotherBookIsNotRefreshingUntilItsOwnRefreshAndOnlyThatEndsIt)
+{
+    // Each re-read waits until the test lets it through.
+    QSemaphore waldenGate, natureGate;
+    const auto openGates = qScopeGuard([&] {
+        waldenGate.release(2);
+        natureGate.release(2);
+    });
+    model.setRefreshHandlers(
+        [&waldenGate, &natureGate, fetch = annotationFetcher(reader), waldenId = walden.assetId](
+            const QString& assetId) {
+            (assetId == waldenId ? waldenGate : natureGate).acquire();
+            return fetch(assetId);
+        },
+        [&](const Book& refreshed) { library.replaceBook(refreshed); });
+    QSignalSpy finished(&model, &AnnotationListModel::refreshFinished);
+
+    model.refresh();
+    model.setBook(nature);
+    EXPECT_FALSE(model.isRefreshing());
+    model.refresh();
+    EXPECT_TRUE(model.isRefreshing());
+
+    waldenGate.release();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(model.isRefreshing());
+    EXPECT_EQ(model.currentBook(), nature);
+
+    natureGate.release();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_FALSE(model.isRefreshing());
+    EXPECT_EQ(model.refreshMessage(), "Refreshed 1 annotation");
+    EXPECT_EQ(model.currentBook().id, nature.id);
 }
