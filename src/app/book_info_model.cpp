@@ -99,10 +99,14 @@ void BookInfoModel::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
-    if (active && m_hasBook)
+    if (active && m_hasBook) {
         load(false);
-    else if (!active)
+    } else if (!active) {
+        // The closed panel keeps nothing: reopening shows the waiting state and resolves again.
         cancel();
+        m_metadata.reset();
+        emit contentChanged();
+    }
     emit activeChanged();
 }
 

@@ -249,6 +249,7 @@ TEST_F(BookInfo, refreshIsDisabledWhileLoadingAndClosingCancelsTheLookup)
     EXPECT_FALSE(model->isLoading());
     cache.waitUntilIdle();
     EXPECT_EQ(cache.cachedMetadata(book.assetId), bare); // the cancelled refresh stored nothing
+    EXPECT_FALSE(model->hasMetadata()); // the closed panel keeps no record
 
     // Reopening resolves again; another book starts another resolution.
     stallLookups = false;
