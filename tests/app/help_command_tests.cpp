@@ -1,6 +1,7 @@
 #include "gui_harness.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(HelpCommand, theShortcutOpensOneHelpWindowAndBringsItBackInsteadOfASecond)
     EXPECT_EQ(all, 1);
 }
 
-TEST(HelpCommand, theShortcutWorksFromTheSettingsWindowToo)
+TEST(HelpCommand, helpAndFolderShortcutsWorkFromTheSettingsWindowToo)
 {
     QTemporaryDir data;
     AppUnderTest app(data.path());
@@ -68,7 +69,41 @@ TEST(HelpCommand, theShortcutWorksFromTheSettingsWindowToo)
     QTest::keyClick(settings, Qt::Key_Question, Qt::ControlModifier);
     app.settle();
     EXPECT_EQ(helpWindows().size(), 1);
+
+    settings->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
+    app.settle();
+    QObject* folderDialog = app.findObject(QStringLiteral("folderDialog"));
+    EXPECT_TRUE(prop(folderDialog, "visible").toBool());
+    QMetaObject::invokeMethod(folderDialog, "reject");
     settings->close();
+}
+
+TEST(HelpCommand, closeWindowShortcutClosesTheWindowItIsPressedIn)
+{
+    // Closing the main window here must not end the test program's event handling.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const auto restore = qScopeGuard([] { QGuiApplication::setQuitOnLastWindowClosed(true); });
+    QTemporaryDir data;
+    AppUnderTest app(data.path());
+    ASSERT_NE(app.window(), nullptr);
+    QTest::keyClick(app.window(), Qt::Key_Question, Qt::ControlModifier);
+    QTest::keyClick(app.window(), Qt::Key_Comma, Qt::ControlModifier);
+    app.settle();
+    ASSERT_EQ(helpWindows().size(), 1);
+    auto* settings = qobject_cast<QQuickWindow*>(
+        app.findObject(QStringLiteral("settingsLoader"))->property("item").value<QObject*>());
+    ASSERT_NE(settings, nullptr);
+
+    for (QQuickWindow* window : { helpWindows().constFirst(), settings, app.window() }) {
+        ASSERT_TRUE(window->isVisible()) << window->objectName().toStdString();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        app.settle();
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    }
 }
 
 } // namespace

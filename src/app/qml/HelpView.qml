@@ -19,6 +19,11 @@ ApplicationWindow {
     onVisibleChanged: if (visible) help.windowShown()
     Component.onCompleted: if (visible) help.windowShown()
 
+    Shortcut {
+        sequences: [StandardKey.Close]
+        onActivated: window.close()
+    }
+
     SplitView {
         anchors.fill: parent
         orientation: Qt.Horizontal

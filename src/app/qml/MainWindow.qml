@@ -57,7 +57,8 @@ ApplicationWindow {
             Action {
                 objectName: "chooseFolderAction"
                 text: "Choose Books Data Folder…"
-                shortcut: "Shift+Ctrl+,"
+                // Handled by chooseFolderShortcut, like the settings command.
+                property string shortcutHint: "Shift+Ctrl+,"
                 onTriggered: content.chooseDataFolder(null)
             }
         }
@@ -78,7 +79,8 @@ ApplicationWindow {
         objectName: "helpCommands"
     }
 
-    // Application-wide, so help and settings open from the settings and help windows too.
+    // Application-wide, so help, settings and the folder chooser open from the settings and help
+    // windows too.
     Shortcut {
         objectName: "helpShortcut"
         sequence: "Ctrl+?"
@@ -90,6 +92,16 @@ ApplicationWindow {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
         onActivated: window.showSettings()
+    }
+    Shortcut {
+        objectName: "chooseFolderShortcut"
+        sequence: "Shift+Ctrl+,"
+        context: Qt.ApplicationShortcut
+        onActivated: content.chooseDataFolder(null)
+    }
+    Shortcut {
+        sequences: [StandardKey.Close]
+        onActivated: window.close()
     }
     function showSettings() {
         settingsLoader.active = true

@@ -75,6 +75,11 @@ ApplicationWindow {
         }
     }
 
+    Shortcut {
+        sequences: [StandardKey.Close]
+        onActivated: window.close()
+    }
+
     StackLayout {
         anchors.fill: parent
         anchors.topMargin: 12
