@@ -44,6 +44,11 @@ QUrl FileManager::defaultSaveFolder()
     return QUrl::fromLocalFile(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
 
+QUrl FileManager::fileInFolder(const QUrl& folder, const QString& name)
+{
+    return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
+}
+
 QString FileManager::fallbackFolder(const QString& path)
 {
     QFileInfo info(path);

@@ -30,6 +30,10 @@ public:
     // Where save dialogs start: the Documents folder, or the home folder when there is none.
     Q_INVOKABLE static QUrl defaultSaveFolder();
 
+    // A save dialog's proposed file: `name` is a file name, never part of a URL, so "?" and "#"
+    // in a title stay in it.
+    Q_INVOKABLE static QUrl fileInFolder(const QUrl& folder, const QString& name);
+
     // The folder opened when no file manager takes the request: the file's own folder, or the
     // closest ancestor that exists when the file or its folder is not there yet.
     static QString fallbackFolder(const QString& path);

@@ -1,5 +1,6 @@
 #include "gui_harness.h"
 #include "library_fixture.h"
+#include "support/apple_books_fixture.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -31,6 +32,25 @@ protected:
         QQuickItem* card = app->findVisible(QStringLiteral("card%1").arg(row));
         return card ? card->findChild<QQuickItem*>(name) : nullptr;
     }
+    QString uuidAt(int row) const
+    {
+        return prop(app->findVisible(QStringLiteral("card%1").arg(row)), "annotationUuid").toString();
+    }
+    // The UUIDs of the cards on screen whose seal is drawn filled.
+    QStringList sealed() const
+    {
+        QStringList uuids;
+        for (int row = 0; row < shown(); ++row) {
+            if (prop(cardButton(row, QStringLiteral("copiedSeal")), "symbol").toString() == u"checkmark.seal.fill")
+                uuids << uuidAt(row);
+        }
+        return uuids;
+    }
+    double sceneX(const QString& name) const
+    {
+        QQuickItem* item = app->findVisible(name);
+        return item ? item->mapToScene(QPointF()).x() : -1;
+    }
 
     void chooseDestination(const QString& path)
     {
@@ -50,7 +70,13 @@ TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
     EXPECT_EQ(prop(app->find(QStringLiteral("highlightsMetric")), "count").toInt(), 2);
     EXPECT_EQ(prop(app->find(QStringLiteral("notesWithHighlightMetric")), "count").toInt(), 1);
     EXPECT_EQ(prop(app->find(QStringLiteral("notesMetric")), "count").toInt(), 1);
+    EXPECT_TRUE(app->find(QStringLiteral("wordsMetric"))->isVisible());
+    EXPECT_TRUE(prop(app->find(QStringLiteral("wordsDivider")), "visible").toBool());
     EXPECT_EQ(shown(), 4);
+
+    // Top right: Refresh, Book Info, Export.
+    EXPECT_LT(sceneX(QStringLiteral("refreshBookButton")), sceneX(QStringLiteral("bookInfoButton")));
+    EXPECT_LT(sceneX(QStringLiteral("bookInfoButton")), sceneX(QStringLiteral("exportMenu")));
     EXPECT_FALSE(app->find(QStringLiteral("filterBar"))->isVisible());
 
     // Types: All Types, Highlight, Note, Note with Highlight.
@@ -63,6 +89,16 @@ TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
     app->click(app->find(QStringLiteral("clearFiltersButton")));
     EXPECT_EQ(shown(), 4);
 
+    // Choosing the option already in force keeps its tick.
+    app->chooseMenuEntry(QStringLiteral("typePopup"), QStringLiteral("typePopupOption0"));
+    app->click(app->find(QStringLiteral("typePopup")));
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (current = app->findVisible(QStringLiteral("typePopupOption0"))) != nullptr; }, 2000));
+    EXPECT_TRUE(prop(current, "checked").toBool());
+    QTest::keyClick(app->window(), Qt::Key_Escape);
+    app->settle();
+
     // Last 7 Days keeps the notes of 3 days and a few hours ago.
     app->chooseMenuEntry(QStringLiteral("datePopup"), QStringLiteral("datePopupOption1"));
     EXPECT_EQ(shown(), 2);
@@ -73,10 +109,13 @@ TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
     app->click(app->find(QStringLiteral("annotationSearchClear")));
     EXPECT_EQ(shown(), 4);
 
+    // Typed again after the clear button, the field still follows Clear Filters.
     app->typeText(app->find(QStringLiteral("annotationSearchInput")), QStringLiteral("nothing like this"));
     EXPECT_TRUE(app->find(QStringLiteral("paneEmptyState"))->isVisible());
     app->screenshot(QStringLiteral("pane-no-matching-highlights"));
     app->click(app->find(QStringLiteral("clearFiltersButton")));
+    EXPECT_EQ(prop(app->find(QStringLiteral("annotationSearchInput")), "text").toString(), QString());
+    EXPECT_EQ(shown(), 4);
 
     // Text (A–Z): "I went…" comes before "Rather…", and the note-only card sorts by its note.
     app->chooseMenuEntry(QStringLiteral("annotationSortPopup"), QStringLiteral("annotationSortPopupOption2"));
@@ -144,6 +183,36 @@ TEST_F(DetailPaneTest, copyPutsTheExactTextOnTheClipboardAndHideCopiedHidesIt)
     EXPECT_FALSE(app->bookPrefs->hideCopied(QStringLiteral("WALDEN")));
 }
 
+TEST_F(DetailPaneTest, sealsFollowTheStoreThroughAReSortAndClearAll)
+{
+    ASSERT_EQ(uuidAt(0), QStringLiteral("W-3"));
+    app->click(cardButton(0, QStringLiteral("copyButton")));
+    EXPECT_EQ(sealed(), QStringList { QStringLiteral("W-3") });
+
+    // Oldest first: the cards are reused for other annotations in place.
+    app->chooseMenuEntry(QStringLiteral("annotationSortPopup"), QStringLiteral("annotationSortPopupOption1"));
+    ASSERT_EQ(uuidAt(0), QStringLiteral("W-4"));
+    EXPECT_EQ(sealed(), QStringList { QStringLiteral("W-3") });
+    app->click(cardButton(0, QStringLiteral("copyButton")));
+    EXPECT_TRUE(app->copiedStore->isCopied(QStringLiteral("W-4")));
+    EXPECT_EQ(sealed(), (QStringList { QStringLiteral("W-4"), QStringLiteral("W-3") }));
+
+    app->chooseMenuEntry(QStringLiteral("viewOptionsMenu"), QStringLiteral("clearCopiedItem"));
+    EXPECT_EQ(sealed(), QStringList());
+}
+
+TEST_F(DetailPaneTest, cardDatesFollowTheDateFormatSetting)
+{
+    QQuickItem* date = app->findVisible(QStringLiteral("card0"))->findChild<QQuickItem*>(QStringLiteral("dateText"));
+    ASSERT_NE(date, nullptr);
+    const QString before = prop(date, "text").toString();
+    app->settings->setDateFormatRaw(QStringLiteral("Long"));
+    app->settle();
+    EXPECT_NE(prop(date, "text").toString(), before);
+    EXPECT_EQ(prop(date, "text").toString(),
+        app->settings->formatDate(prop(app->findVisible(QStringLiteral("card0")), "creationDate").toDateTime()));
+}
+
 TEST_F(DetailPaneTest, refreshShortcutRereadsTheBookAndSaysSo)
 {
     QTest::keyClick(app->window(), Qt::Key_R, Qt::ControlModifier);
@@ -190,6 +259,42 @@ TEST_F(DetailPaneTest, exportWritesTheChosenScopeAndAFailedWriteIsShown)
     chooseDestination(target + QStringLiteral("/walden.csv"));
     EXPECT_TRUE(prop(app->findObject(QStringLiteral("exportErrorDialog")), "visible").toBool());
     app->screenshot(QStringLiteral("export-failed-alert"));
+}
+
+TEST(DetailPaneOfASparseBook, hidesTheZeroWordsMetricAndProposesTheWholeTitleAsTheFileName)
+{
+    QTemporaryDir data;
+    const QString documents = data.filePath(QStringLiteral("Documents"));
+    AppleBooksFixture fixture(documents);
+    fixture.addBook({ .assetId = QStringLiteral("ASK"), .title = QStringLiteral("What If? #1") });
+    // A highlight of nothing but spaces: one highlight, no words.
+    fixture.addAnnotation({ .assetId = QStringLiteral("ASK"),
+        .selectedText = QStringLiteral("  "),
+        .location = QStringLiteral("epubcfi(/6/4!/4/2,/1:0,/1:10)"),
+        .creationDate = 700000000.0,
+        .deleted = 0,
+        .uuid = QStringLiteral("A-1") });
+    ASSERT_TRUE(fixture.write());
+    AppUnderTest app(documents);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().size() == 1; }, 5000));
+    app.settle();
+    app.click(app.findVisible(QStringLiteral("bookRow0")));
+
+    EXPECT_TRUE(app.find(QStringLiteral("highlightsMetric"))->isVisible());
+    EXPECT_FALSE(app.find(QStringLiteral("wordsMetric"))->isVisible());
+    EXPECT_FALSE(prop(app.find(QStringLiteral("wordsDivider")), "visible").toBool());
+
+    app.click(app.find(QStringLiteral("exportMenu")));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (entry = app.findVisible(QStringLiteral("export0Format0"))) != nullptr; }, 2000));
+    app.click(entry);
+    QObject* dialog = app.findObject(QStringLiteral("exportSaveDialog"));
+    ASSERT_TRUE(prop(dialog, "visible").toBool());
+    EXPECT_TRUE(
+        prop(dialog, "selectedFile").toUrl().toLocalFile().endsWith(QStringLiteral("/What If? #1 - Annotations.md")))
+        << prop(dialog, "selectedFile").toUrl().toString().toStdString();
+    QMetaObject::invokeMethod(dialog, "close");
 }
 
 } // namespace

@@ -15,16 +15,23 @@ Rectangle {
     property int wordCount: 0
     property var creationDate: undefined
     property var colorIndex: undefined
+    property string annotationId
     property string annotationUuid
     property bool isSelected: false
     signal toggleSelection()
 
     property bool wasCopied: false
-    property bool isCopiedChecked: false
+    // An annotation without a UUID cannot be stored as copied: its mark lives on this card only.
+    property bool locallyCopied: false
+    // Follows the store, so a delegate reused for another row and "Clear All Copied Marks" redraw.
+    readonly property bool isCopiedChecked: annotationUuid.length > 0
+        ? (copiedStore.count, copiedStore.isCopied(annotationUuid))
+        : locallyCopied
 
     readonly property color cardColor: theme[Cards.cardColorName(type, colorIndex, settings.useHighlightStyleColors)]
     readonly property bool hasDate: creationDate !== undefined && creationDate !== null && !isNaN(creationDate)
-    readonly property string dateText: hasDate ? settings.formatDate(creationDate) : ""
+    // Reads dateFormatRaw so the text follows the Date Format setting.
+    readonly property string dateText: hasDate ? (settings.dateFormatRaw, settings.formatDate(creationDate)) : ""
     readonly property string recencyName: hasDate ? Cards.recencyColorName(creationDate) : ""
 
     implicitHeight: column.implicitHeight + 28
@@ -33,12 +40,22 @@ Rectangle {
     border.width: isSelected ? 2 : 1
     border.color: isSelected ? theme.accent : theme.hairline
 
-    Component.onCompleted: isCopiedChecked = annotationUuid.length > 0 && copiedStore.isCopied(annotationUuid)
-    onIsCopiedCheckedChanged: if (annotationUuid.length > 0) copiedStore.setCopied(isCopiedChecked, annotationUuid)
+    // A reused delegate now shows another annotation: the card's own marks do not carry over.
+    onAnnotationIdChanged: {
+        locallyCopied = false
+        wasCopied = false
+    }
+
+    function setCopiedMark(value) {
+        if (annotationUuid.length > 0)
+            copiedStore.setCopied(value, annotationUuid)
+        else
+            locallyCopied = value
+    }
 
     function copy() {
         Clipboard.setText(Cards.copyText(selectedText, note))
-        isCopiedChecked = true
+        setCopiedMark(true)
         wasCopied = true
         // Each press schedules its own reset; none cancels another.
         const reset = Qt.createQmlObject("import QtQuick; Timer { interval: 3000 }", card)
@@ -119,6 +136,7 @@ Rectangle {
                     color: card.recencyName.length > 0 ? theme[card.recencyName] : theme.secondaryText
                 }
                 Text {
+                    objectName: "dateText"
                     text: card.dateText
                     font.pixelSize: theme.caption2
                     color: theme.secondaryText
@@ -147,7 +165,7 @@ Rectangle {
                 symbolColor: card.isCopiedChecked ? theme.green : theme.secondaryText
                 symbolSize: 14
                 help: card.isCopiedChecked ? "Marked as copied — click to unmark" : "Mark as copied"
-                onClicked: card.isCopiedChecked = !card.isCopiedChecked
+                onClicked: card.setCopiedMark(!card.isCopiedChecked)
             }
         }
 

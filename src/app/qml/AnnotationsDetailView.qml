@@ -22,7 +22,7 @@ Item {
     function startExport(scope, format) {
         pendingScope = scope
         pendingFormat = format
-        saveDialog.selectedFile = saveDialog.currentFolder + "/" + controller.suggestedExportName(scope, format)
+        saveDialog.selectedFile = FileManager.fileInFolder(saveDialog.currentFolder, controller.suggestedExportName(scope, format))
         saveDialog.nameFilters = [controller.exportFilter(format)]
         saveDialog.defaultSuffix = controller.exportExtension(format)
         saveDialog.open()
@@ -156,6 +156,7 @@ Item {
                     Layout.topMargin: 4
                     spacing: 12
                     MetricLabel {
+                        id: highlightsMetric
                         objectName: "highlightsMetric"
                         visible: count >= 1
                         count: root.pane ? root.pane.highlightCount : 0
@@ -164,6 +165,7 @@ Item {
                         fontSize: settings.bookStatsFontSize + 1
                     }
                     MetricLabel {
+                        id: notesWithHighlightMetric
                         objectName: "notesWithHighlightMetric"
                         visible: count >= 1
                         count: root.pane ? root.pane.notesWithHighlightCount : 0
@@ -172,6 +174,7 @@ Item {
                         fontSize: settings.bookStatsFontSize + 1
                     }
                     MetricLabel {
+                        id: notesMetric
                         objectName: "notesMetric"
                         visible: count >= 1
                         count: root.pane ? root.pane.noteCount : 0
@@ -179,9 +182,18 @@ Item {
                         color: theme.green
                         fontSize: settings.bookStatsFontSize + 1
                     }
-                    Rectangle { implicitWidth: 1; implicitHeight: 12; color: theme.separator }
+                    Rectangle {
+                        objectName: "wordsDivider"
+                        visible: wordsMetric.visible
+                            && (highlightsMetric.visible || notesWithHighlightMetric.visible || notesMetric.visible)
+                        implicitWidth: 1
+                        implicitHeight: 12
+                        color: theme.separator
+                    }
                     MetricLabel {
+                        id: wordsMetric
                         objectName: "wordsMetric"
+                        visible: count >= 1
                         count: root.pane ? root.pane.wordTotal : 0
                         label: "words"
                         fontSize: settings.bookStatsFontSize + 1
@@ -201,10 +213,6 @@ Item {
                         implicitWidth: 18
                         implicitHeight: 18
                     }
-                    BookInfoButton {
-                        source: root.controller ? root.controller.annotations : null
-                        settings: root.controller ? root.controller.displaySettings : null
-                    }
                     ToolbarButton {
                         objectName: "refreshBookButton"
                         symbol: "arrow.clockwise"
@@ -212,6 +220,10 @@ Item {
                         help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
                         enabled: root.pane !== null && !root.pane.isRefreshing
                         onClicked: root.pane.refresh()
+                    }
+                    BookInfoButton {
+                        source: root.controller ? root.controller.annotations : null
+                        settings: root.controller ? root.controller.displaySettings : null
                     }
                     MenuButton {
                         id: exportMenu
@@ -402,6 +414,7 @@ Item {
                         wordCount: cardHolder.model.wordCount
                         creationDate: cardHolder.model.creationDate
                         colorIndex: cardHolder.model.colorIndex
+                        annotationId: cardHolder.model.annotationId
                         annotationUuid: cardHolder.model.uuid || ""
                         isSelected: cardHolder.model.isSelected
                         onToggleSelection: root.pane.toggleSelection(cardHolder.index)

@@ -32,7 +32,7 @@ MenuItem {
             implicitHeight: 12
             Symbol {
                 anchors.centerIn: parent
-                visible: item.checkable && item.checked
+                visible: item.checked
                 name: "checkmark"
                 size: 12
                 color: item.ink

@@ -44,7 +44,8 @@ Rectangle {
             bottomPadding: 0
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
-            Keys.onEscapePressed: text = ""
+            // clear() keeps an owner's binding on `text`; assigning "" would drop it.
+            Keys.onEscapePressed: clear()
         }
 
         IconButton {
@@ -55,7 +56,7 @@ Rectangle {
             symbolSize: 14
             help: "Clear search"
             Accessible.name: "Clear search"
-            onClicked: field.text = ""
+            onClicked: field.clear()
         }
     }
 }

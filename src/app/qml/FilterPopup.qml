@@ -29,7 +29,7 @@ MenuButton {
             readonly property string optionSymbol: typeof modelData === "string" ? "" : (modelData.symbol || "")
             objectName: root.objectName.length > 0 ? root.objectName + "Option" + index : ""
             text: optionText
-            checkable: true
+            // Not checkable: choosing the current option again must not untick it.
             checked: optionText === root.value
             symbol: optionSymbol
             onTriggered: root.picked(optionText)

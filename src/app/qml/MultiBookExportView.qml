@@ -22,7 +22,7 @@ Sheet {
         if (!exportModel.canExport || saveDialog.visible)
             return
         saveDialog.currentFolder = saveFolder
-        saveDialog.selectedFile = saveFolder + "/" + exportModel.suggestedFileName
+        saveDialog.selectedFile = FileManager.fileInFolder(saveFolder, exportModel.suggestedFileName)
         saveDialog.open()
     }
 
