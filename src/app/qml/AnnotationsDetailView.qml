@@ -35,6 +35,9 @@ Item {
         AppMenuItem {
             property int scope
             property int format
+            // Declared here: AppMenuItem's own objectName binding would overwrite a name passed
+            // to createObject.
+            objectName: "export" + scope + "Format" + format
             onTriggered: root.startExport(scope, format)
         }
     }
@@ -52,8 +55,7 @@ Item {
                 menu.addItem(exportSeparator.createObject(menu))
             menu.addItem(exportHeader.createObject(menu, { text: section.title, objectName: "exportHeader" + section.scope }))
             names.forEach((name, format) => menu.addItem(exportItem.createObject(menu, {
-                text: name, symbol: symbols[format], scope: section.scope, format: format,
-                objectName: "export" + section.scope + "Format" + format })))
+                text: name, symbol: symbols[format], scope: section.scope, format: format })))
         })
     }
 
