@@ -47,26 +47,34 @@ BackupStore::BackupStore(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
 {
+    // A large backup takes a while to decode; the caller (the app's start-up) need not wait.
+    // Everything else runs on the same queue, so it sees the decoded file.
+    m_queue.async([this] {
+        readFromDisk();
+        const Status status = statusOf(m_file);
+        QMetaObject::invokeMethod(
+            this, [this, status] { publish(status, m_lastSaveError); }, Qt::QueuedConnection);
+    });
+}
+
+void BackupStore::readFromDisk()
+{
     const QFileInfo info(m_filePath);
-    if (info.exists()) {
-        QFile file(m_filePath);
-        bool decoded = false;
-        if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                if (auto result = decodeBackupFile(bytes)) {
-                    m_file = std::move(result).value();
-                    decoded = true;
-                }
+    if (!info.exists())
+        return;
+    QFile file(m_filePath);
+    bool decoded = false;
+    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            if (auto result = decodeBackupFile(bytes)) {
+                m_file = std::move(result).value();
+                decoded = true;
             }
         }
-        m_unreadableOnDisk = !decoded;
-        m_diskStamp = stampOf(m_filePath);
     }
-    const Status status = statusOf(m_file);
-    m_lastBackupDate = status.lastBackupDate;
-    m_bookCount = status.bookCount;
-    m_annotationCount = status.annotationCount;
+    m_unreadableOnDisk = !decoded;
+    m_diskStamp = stampOf(m_filePath);
 }
 
 BackupStore::~BackupStore()

@@ -27,8 +27,9 @@ public:
     static BackupStore& shared();
     static QString defaultFilePath();
 
-    // Reads and decodes `filePath` at once; an unreadable file leaves the store empty and is
-    // moved aside (never overwritten) by the first save.
+    // Reads and decodes `filePath` on the store's queue, before anything else runs there; the
+    // status follows once it is decoded (`waitUntilIdle` waits for it). An unreadable file leaves
+    // the store empty and is moved aside (never overwritten) by the first save.
     explicit BackupStore(QString filePath, QObject* parent = nullptr);
     ~BackupStore() override;
 
@@ -76,6 +77,7 @@ private:
     };
     static DiskStamp stampOf(const QString& filePath);
 
+    void readFromDisk();
     void mergeOnQueue(const QList<Book>& books);
     // Another process (the CLI, a second window) may have saved since: take in what it added.
     void absorbChangesOnDisk();

@@ -25,7 +25,8 @@ int status(CliContext& context, const QStringList& args)
     if (!parser.positionalArguments().isEmpty())
         return context.usageError(QStringLiteral("backup status takes no arguments."));
 
-    const BackupStore& store = context.backup();
+    BackupStore& store = context.backup();
+    store.waitUntilIdle(); // the file is decoded on the store's queue
     if (parser.isSet(json)) {
         const QJsonObject object {
             { QStringLiteral("file"), store.backupFileURL() },

@@ -73,6 +73,8 @@ TEST(BackupStore, firstMergeCreatesTheFolderAndFileAndPublishesStatus)
     EXPECT_LE(qAbs(store.lastBackupDate().secsTo(QDateTime::currentDateTimeUtc())), 5);
 
     BackupStore reopened(path);
+    EXPECT_EQ(reopened.bookCount(), 0) << "published once decoded, off the caller's thread";
+    reopened.waitUntilIdle();
     EXPECT_EQ(reopened.bookCount(), 2);
     EXPECT_EQ(reopened.annotationCount(), 5);
     EXPECT_EQ(reopened.lastBackupDate(), store.lastBackupDate());
@@ -110,6 +112,7 @@ TEST(BackupStore, keepsAnUnreadableFileAsideAndStartsEmpty)
         }
 
         BackupStore store(path);
+        store.waitUntilIdle();
         EXPECT_EQ(store.bookCount(), 0);
         EXPECT_EQ(store.annotationCount(), 0);
         EXPECT_FALSE(store.lastBackupDate().isValid());
