@@ -4,13 +4,20 @@
 #include "library/reading_order.h"
 #include "library/sqlite_statement.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace pagelark {
 
@@ -145,7 +152,7 @@ Book bookFromRow(const SqliteStatement& row)
 class AnnotationRowReader {
 public:
     // False for rows that are never shown: no asset ID, deleted, or neither text nor note.
-    bool accepts(const SqliteStatement& row) const
+    static bool accepts(const SqliteStatement& row)
     {
         if (row.isNull(0))
             return false;
@@ -192,6 +199,171 @@ private:
     QByteArray m_assetBytes;
     QString m_assetId;
     bool m_hasAssetId = false;
+};
+
+// Accepted annotation rows copied out of SQLite as raw bytes. Turning them into strings costs
+// about as much as SQLite's own stepping, so a second thread decodes one batch while the next
+// is read.
+class RawAnnotationBatch {
+public:
+    static constexpr qsizetype capacity = 2048;
+
+    void append(const SqliteStatement& row)
+    {
+        Row r;
+        r.assetId = copy(row, 0);
+        r.selectedText = copy(row, 1);
+        r.note = copy(row, 2);
+        r.type = row.int32(3);
+        // The number first, as the single-book path reads it: a CFI reads as 0.
+        r.location = row.real(4);
+        r.locationText = copy(row, 4);
+        r.creationDate = row.real(5);
+        if (!row.isNull(7))
+            r.colorIndex = row.int32(7);
+        r.uuid = copy(row, 8);
+        m_rows.push_back(r);
+    }
+
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+
+    QByteArrayView assetIdBytes(qsizetype i) const { return view(m_rows[size_t(i)].assetId); }
+
+    Annotation annotation(qsizetype i, const QString& assetId) const
+    {
+        const Row& r = m_rows[size_t(i)];
+        Annotation annotation;
+        annotation.assetId = assetId;
+        annotation.selectedText = optionalString(r.selectedText);
+        annotation.note = optionalString(r.note);
+        annotation.type = r.type;
+        annotation.location = r.location;
+        annotation.locationText = optionalString(r.locationText);
+        annotation.creationDate = r.creationDate;
+        annotation.colorIndex = r.colorIndex;
+        annotation.annotationUuid = optionalString(r.uuid);
+        return annotation;
+    }
+
+private:
+    struct Text {
+        qsizetype offset = 0;
+        qsizetype size = -1; // -1: NULL
+    };
+    struct Row {
+        Text assetId, selectedText, note, locationText, uuid;
+        int type = 0;
+        double location = 0;
+        double creationDate = 0;
+        std::optional<int> colorIndex;
+    };
+
+    Text copy(const SqliteStatement& row, int column)
+    {
+        if (row.isNull(column))
+            return {};
+        const char* data = row.rawText(column);
+        const qsizetype size = data ? row.byteCount(column) : 0;
+        const Text text { m_bytes.size(), size };
+        m_bytes.append(data, size);
+        return text;
+    }
+    QByteArrayView view(const Text& text) const
+    {
+        return QByteArrayView(m_bytes.constData() + text.offset, text.size < 0 ? 0 : text.size);
+    }
+    std::optional<QString> optionalString(const Text& text) const
+    {
+        if (text.size < 0)
+            return std::nullopt;
+        return QString::fromUtf8(view(text));
+    }
+
+    QByteArray m_bytes;
+    std::vector<Row> m_rows;
+};
+
+// Hands batches from the reading thread to the decoding one; a few at most wait, so a slow
+// decoder never lets the raw copies pile up.
+class BatchChannel {
+public:
+    void push(RawAnnotationBatch batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_notFull.wait(lock, [&] { return m_queue.size() < maxWaiting; });
+        m_queue.push_back(std::move(batch));
+        m_notEmpty.notify_one();
+    }
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_notEmpty.notify_one();
+    }
+    std::optional<RawAnnotationBatch> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_notEmpty.wait(lock, [&] { return !m_queue.empty() || m_closed; });
+        if (m_queue.empty())
+            return std::nullopt;
+        RawAnnotationBatch batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_notFull.notify_one();
+        return batch;
+    }
+
+private:
+    static constexpr size_t maxWaiting = 8;
+    std::mutex m_mutex;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
+    std::deque<RawAnnotationBatch> m_queue;
+    bool m_closed = false;
+};
+
+// Files decoded annotations under their books. Rows arrive grouped by asset ID, so a book is
+// complete, and put in reading order, when the next asset ID starts.
+class AnnotationAssembler {
+public:
+    AnnotationAssembler(QHash<QString, Book>& books, QHash<QString, QList<Annotation>>* orphans)
+        : m_books(books)
+        , m_orphans(orphans)
+    { }
+
+    void add(const RawAnnotationBatch& batch)
+    {
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const QByteArrayView bytes = batch.assetIdBytes(i);
+            if (!m_hasAssetId || bytes != QByteArrayView(m_assetBytes)) {
+                finishBook();
+                m_assetBytes = bytes.toByteArray();
+                m_assetId = QString::fromUtf8(m_assetBytes);
+                m_hasAssetId = true;
+                const auto book = m_books.find(m_assetId);
+                if (book != m_books.end())
+                    m_target = &book->annotations;
+                else
+                    m_target = m_orphans ? &(*m_orphans)[m_assetId] : nullptr;
+            }
+            if (m_target)
+                m_target->push_back(batch.annotation(i, m_assetId));
+        }
+    }
+
+    void finishBook()
+    {
+        if (m_target)
+            sortInReadingOrder(*m_target);
+        m_target = nullptr;
+    }
+
+private:
+    QHash<QString, Book>& m_books;
+    QHash<QString, QList<Annotation>>* m_orphans;
+    QByteArray m_assetBytes;
+    QString m_assetId;
+    bool m_hasAssetId = false;
+    QList<Annotation>* m_target = nullptr;
 };
 
 } // namespace
@@ -265,24 +437,25 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         SqliteStatement statement(connection, annotationsStatement);
         if (!statement.isValid())
             return openFailure(statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
-        AnnotationRowReader reader;
-        QList<Annotation>* target = nullptr;
+        AnnotationAssembler assembler(booksByAsset, includeOrphans ? &orphans : nullptr);
+        BatchChannel channel;
+        std::thread decoder([&] {
+            while (const std::optional<RawAnnotationBatch> batch = channel.pop())
+                assembler.add(*batch);
+            assembler.finishBook();
+        });
+        RawAnnotationBatch batch;
         int result;
         while ((result = statement.step()) == SQLITE_ROW) {
-            if (!reader.accepts(statement))
+            if (!AnnotationRowReader::accepts(statement))
                 continue;
-            bool changed = false;
-            const QString& assetId = reader.assetId(statement, &changed);
-            if (changed) {
-                const auto book = booksByAsset.find(assetId);
-                if (book != booksByAsset.end())
-                    target = &book->annotations;
-                else
-                    target = includeOrphans ? &orphans[assetId] : nullptr;
-            }
-            if (target)
-                target->push_back(reader.annotation(statement));
+            batch.append(statement);
+            if (batch.size() == RawAnnotationBatch::capacity)
+                channel.push(std::exchange(batch, RawAnnotationBatch()));
         }
+        channel.push(std::move(batch));
+        channel.close();
+        decoder.join();
         if (result != SQLITE_DONE)
             return DatabaseError::queryFailed;
     }
@@ -294,8 +467,7 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
     for (auto it = booksByAsset.begin(); it != booksByAsset.end(); ++it) {
         if (it->annotations.isEmpty())
             continue;
-        sortInReadingOrder(it->annotations);
-        books.push_back(std::move(it.value()));
+        books.push_back(std::move(it.value())); // the assembler left its annotations in reading order
     }
     // Equal counts fall back to the asset ID so every load lists the books the same way.
     std::sort(books.begin(), books.end(), [](const Book& a, const Book& b) {

@@ -2,6 +2,7 @@
 #include "library/data_folder_access.h"
 #include "platform/app_paths.h"
 #include "platform/user_defaults.h"
+#include "sample_library.h"
 #include "support/apple_books_fixture.h"
 #include "support/temp_profile.h"
 
@@ -263,4 +264,32 @@ TEST_F(ReaderTest, readsRowsStillInTheWriteAheadLog)
     ASSERT_TRUE(QFile::exists(fixture.annotationsPath() + QStringLiteral("-wal")));
     ASSERT_EQ(books.size(), 1);
     EXPECT_EQ(books.first().annotations.first().selectedText, QStringLiteral("fresh"));
+}
+
+TEST_F(ReaderTest, aLargeLibraryReadsTheSameAsEachBookOnItsOwn)
+{
+    // Thousands of rows: the whole-library read decodes them in batches on a second thread, and
+    // books straddle the batch boundaries. The one-book read takes the plain path.
+    const QString generated = root.filePath(QStringLiteral("generated"));
+    QString error;
+    ASSERT_TRUE(sample::writeGeneratedLibrary(generated, { .books = 7, .annotations = 9000, .seed = 11 }, &error))
+        << qPrintable(error);
+    access.setFolderForThisRun(generated + QStringLiteral("/Documents"));
+
+    const auto library = reader.loadLiveLibrary(true);
+    ASSERT_TRUE(library.ok());
+    qsizetype total = 0;
+    for (const Book& book : library.value()) {
+        SCOPED_TRACE(book.assetId.toStdString());
+        const auto alone = reader.fetchAnnotations(book.assetId);
+        ASSERT_TRUE(alone.ok());
+        ASSERT_EQ(book.annotations.size(), alone.value().size());
+        for (qsizetype i = 0; i < book.annotations.size(); ++i) {
+            Annotation expected = alone.value()[i];
+            expected.id = book.annotations[i].id;
+            ASSERT_EQ(book.annotations[i], expected) << "annotation " << i;
+        }
+        total += book.annotations.size();
+    }
+    EXPECT_GT(total, 2 * 2048);
 }
