@@ -21,6 +21,21 @@ QDateTime nowInWholeSeconds()
     return QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
 }
 
+// The decoded file, or nothing when it is not a readable, well-formed backup.
+std::optional<BackupFile> readBackupFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    auto decoded = decodeBackupFile(bytes);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded).value();
+}
+
 } // namespace
 
 BackupStore& BackupStore::shared()
@@ -59,21 +74,12 @@ BackupStore::BackupStore(QString filePath, QObject* parent)
 
 void BackupStore::readFromDisk()
 {
-    const QFileInfo info(m_filePath);
-    if (!info.exists())
+    if (!QFileInfo::exists(m_filePath))
         return;
-    QFile file(m_filePath);
-    bool decoded = false;
-    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            if (auto result = decodeBackupFile(bytes)) {
-                m_file = std::move(result).value();
-                decoded = true;
-            }
-        }
-    }
-    m_unreadableOnDisk = !decoded;
+    std::optional<BackupFile> file = readBackupFile(m_filePath);
+    m_unreadableOnDisk = !file;
+    if (file)
+        m_file = std::move(*file);
     m_diskStamp = stampOf(m_filePath);
 }
 
@@ -124,14 +130,7 @@ void BackupStore::absorbChangesOnDisk()
     m_diskStamp = stamp;
     if (stamp.size < 0)
         return; // removed meanwhile: the next save writes everything again
-    QFile file(m_filePath);
-    std::optional<BackupFile> theirs;
-    if (QFileInfo(m_filePath).isFile() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            if (auto decoded = decodeBackupFile(bytes))
-                theirs = std::move(decoded).value();
-    }
+    const std::optional<BackupFile> theirs = readBackupFile(m_filePath);
     if (!theirs) {
         m_unreadableOnDisk = true; // kept aside by the next save, as at start-up
         return;
@@ -152,7 +151,7 @@ void BackupStore::mergeOnQueue(const QList<Book>& books)
     const QString error = save();
     if (error.isEmpty())
         m_diskStamp = stampOf(m_filePath);
-    if (!error.isEmpty())
+    else
         printLine(QStringLiteral("Failed to save backup: ") + error);
     const Status status = statusOf(m_file);
     QMetaObject::invokeMethod(
