@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -147,63 +146,20 @@ Book bookFromRow(const SqliteStatement& row)
     return book;
 }
 
-// Decodes annotation rows. Rows arrive grouped by asset ID, so consecutive rows share one
-// asset ID string instead of each holding a copy.
-class AnnotationRowReader {
-public:
-    // False for rows that are never shown: no asset ID, deleted, or neither text nor note.
-    static bool accepts(const SqliteStatement& row)
-    {
-        if (row.isNull(0))
-            return false;
-        if (row.int32(6) == 1)
-            return false;
-        const auto hasText = [&](int column) { return !row.isNull(column) && row.byteCount(column) > 0; };
-        return hasText(1) || hasText(2);
-    }
+// False for annotation rows that are never shown: no asset ID, deleted, or neither text nor note.
+bool acceptsAnnotationRow(const SqliteStatement& row)
+{
+    if (row.isNull(0))
+        return false;
+    if (row.int32(6) == 1)
+        return false;
+    const auto hasText = [&](int column) { return !row.isNull(column) && row.byteCount(column) > 0; };
+    return hasText(1) || hasText(2);
+}
 
-    // The asset ID of the current row; `changed` tells whether it differs from the previous row's.
-    const QString& assetId(const SqliteStatement& row, bool* changed = nullptr)
-    {
-        const char* raw = row.rawText(0);
-        const int size = row.byteCount(0);
-        const bool same = m_hasAssetId && size == m_assetBytes.size()
-            && std::memcmp(raw, m_assetBytes.constData(), size_t(size)) == 0;
-        if (!same) {
-            m_assetBytes = QByteArray(raw, size);
-            m_assetId = QString::fromUtf8(m_assetBytes);
-            m_hasAssetId = true;
-        }
-        if (changed)
-            *changed = !same;
-        return m_assetId;
-    }
-
-    Annotation annotation(const SqliteStatement& row)
-    {
-        Annotation annotation;
-        annotation.assetId = assetId(row);
-        annotation.selectedText = row.optionalText(1);
-        annotation.note = row.optionalText(2);
-        annotation.type = row.int32(3);
-        annotation.location = row.real(4);
-        annotation.locationText = row.optionalText(4);
-        annotation.creationDate = row.real(5);
-        if (!row.isNull(7))
-            annotation.colorIndex = row.int32(7);
-        annotation.annotationUuid = row.optionalText(8);
-        return annotation;
-    }
-
-private:
-    QByteArray m_assetBytes;
-    QString m_assetId;
-    bool m_hasAssetId = false;
-};
-
-// Accepted annotation rows copied out of SQLite as raw bytes. Turning them into strings costs
-// about as much as SQLite's own stepping, so a second thread decodes one batch while the next
-// is read.
+// Accepted annotation rows copied out of SQLite as raw bytes, decoded into `Annotation`s later.
+// For the whole library that is on a second thread: turning rows into strings costs about as
+// much as SQLite's own stepping, so one batch is decoded while the next is read.
 class RawAnnotationBatch {
 public:
     static constexpr qsizetype capacity = 2048;
@@ -215,7 +171,7 @@ public:
         r.selectedText = copy(row, 1);
         r.note = copy(row, 2);
         r.type = row.int32(3);
-        // The number first, as the single-book path reads it: a CFI reads as 0.
+        // The number as SQLite converts it (a CFI reads as 0), and the text as stored.
         r.location = row.real(4);
         r.locationText = copy(row, 4);
         r.creationDate = row.real(5);
@@ -447,7 +403,7 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         RawAnnotationBatch batch;
         int result;
         while ((result = statement.step()) == SQLITE_ROW) {
-            if (!AnnotationRowReader::accepts(statement))
+            if (!acceptsAnnotationRow(statement))
                 continue;
             batch.append(statement);
             if (batch.size() == RawAnnotationBatch::capacity)
@@ -493,15 +449,18 @@ Result<QList<Annotation>, DatabaseError> AppleBooksReader::fetchAnnotations(cons
     if (!statement.bindText(1, assetId))
         return DatabaseError::queryFailed;
 
-    AnnotationRowReader reader;
-    QList<Annotation> annotations;
+    RawAnnotationBatch rows;
     int result;
     while ((result = statement.step()) == SQLITE_ROW) {
-        if (reader.accepts(statement))
-            annotations.push_back(reader.annotation(statement));
+        if (acceptsAnnotationRow(statement))
+            rows.append(statement);
     }
     if (result != SQLITE_DONE)
         return DatabaseError::queryFailed;
+    QList<Annotation> annotations;
+    annotations.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        annotations.push_back(rows.annotation(i, assetId));
     sortInReadingOrder(annotations);
     return annotations;
 }

@@ -269,7 +269,8 @@ TEST_F(ReaderTest, readsRowsStillInTheWriteAheadLog)
 TEST_F(ReaderTest, aLargeLibraryReadsTheSameAsEachBookOnItsOwn)
 {
     // Thousands of rows: the whole-library read decodes them in batches on a second thread, and
-    // books straddle the batch boundaries. The one-book read takes the plain path.
+    // books straddle the batch boundaries. The one-book read has its own query, one thread and
+    // no batches.
     const QString generated = root.filePath(QStringLiteral("generated"));
     QString error;
     ASSERT_TRUE(sample::writeGeneratedLibrary(generated, { .books = 7, .annotations = 9000, .seed = 11 }, &error))
