@@ -1,5 +1,6 @@
 #include "app/book_info_model.h"
 
+#include "app/watched_object.h"
 #include "browse/annotation_list_model.h"
 #include "metadata/metadata_resolver.h"
 #include "prefs/settings_manager.h"
@@ -42,11 +43,8 @@ void BookInfoModel::setResolver(Resolver resolver)
 
 void BookInfoModel::setSource(QObject* source)
 {
-    if (source == m_source)
+    if (!replaceWatched(m_source, source, this))
         return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
     if (auto* list = qobject_cast<AnnotationListModel*>(source))
         connect(list, &AnnotationListModel::bookChanged, this, &BookInfoModel::takeBookFromSource);
     takeBookFromSource();
@@ -82,14 +80,10 @@ QObject* BookInfoModel::settings() const
 
 void BookInfoModel::setSettings(QObject* settings)
 {
-    auto* manager = qobject_cast<SettingsManager*>(settings);
-    if (manager == m_settings)
+    if (!replaceWatched(m_settings, settings, this))
         return;
     if (m_settings)
-        disconnect(m_settings, nullptr, this, nullptr);
-    m_settings = manager;
-    if (manager)
-        connect(manager, &SettingsManager::dateFormatRawChanged, this, &BookInfoModel::contentChanged);
+        connect(m_settings, &SettingsManager::dateFormatRawChanged, this, &BookInfoModel::contentChanged);
     emit settingsChanged();
     emit contentChanged();
 }

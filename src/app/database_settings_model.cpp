@@ -1,5 +1,6 @@
 #include "app/database_settings_model.h"
 
+#include "app/watched_object.h"
 #include "backup/backup_store.h"
 #include "library/apple_books_database.h"
 #include "metadata/bulk_metadata_lookup.h"
@@ -25,15 +26,11 @@ QObject* DatabaseSettingsModel::database() const
 
 void DatabaseSettingsModel::setDatabase(QObject* database)
 {
-    auto* store = qobject_cast<AppleBooksDatabase*>(database);
-    if (store == m_database)
+    if (!replaceWatched(m_database, database, this))
         return;
-    if (m_database)
-        disconnect(m_database, nullptr, this, nullptr);
-    m_database = store;
-    if (store) {
-        connect(store, &AppleBooksDatabase::booksChanged, this, &DatabaseSettingsModel::libraryChanged);
-        connect(store, &AppleBooksDatabase::dataSourceChanged, this, &DatabaseSettingsModel::libraryChanged);
+    if (m_database) {
+        connect(m_database, &AppleBooksDatabase::booksChanged, this, &DatabaseSettingsModel::libraryChanged);
+        connect(m_database, &AppleBooksDatabase::dataSourceChanged, this, &DatabaseSettingsModel::libraryChanged);
     }
     emit databaseChanged();
     emit libraryChanged();
@@ -51,16 +48,12 @@ QObject* DatabaseSettingsModel::backupStore() const
 
 void DatabaseSettingsModel::setBackupStore(QObject* store)
 {
-    auto* backupStore = qobject_cast<BackupStore*>(store);
-    if (backupStore == m_backup)
+    if (!replaceWatched(m_backup, store, this))
         return;
-    if (m_backup)
-        disconnect(m_backup, nullptr, this, nullptr);
-    m_backup = backupStore;
-    if (backupStore) {
+    if (m_backup) {
         for (auto signal : { &BackupStore::bookCountChanged, &BackupStore::annotationCountChanged,
                  &BackupStore::lastBackupDateChanged, &BackupStore::lastSaveErrorChanged })
-            connect(backupStore, signal, this, &DatabaseSettingsModel::backupChanged);
+            connect(m_backup, signal, this, &DatabaseSettingsModel::backupChanged);
     }
     emit backupStoreChanged();
     emit backupChanged();
@@ -79,12 +72,8 @@ QObject* DatabaseSettingsModel::metadataCache() const
 
 void DatabaseSettingsModel::setMetadataCache(QObject* cacheObject)
 {
-    auto* store = qobject_cast<MetadataCacheStore*>(cacheObject);
-    if (store == m_cache)
+    if (!replaceWatched(m_cache, cacheObject, this))
         return;
-    if (m_cache)
-        disconnect(m_cache, nullptr, this, nullptr);
-    m_cache = store;
     delete m_lookup; // a run in progress is cancelled with it
     m_lookup = nullptr;
     emit metadataCacheChanged();
@@ -117,14 +106,10 @@ QObject* DatabaseSettingsModel::settings() const
 
 void DatabaseSettingsModel::setSettings(QObject* settings)
 {
-    auto* manager = qobject_cast<SettingsManager*>(settings);
-    if (manager == m_settings)
+    if (!replaceWatched(m_settings, settings, this))
         return;
     if (m_settings)
-        disconnect(m_settings, nullptr, this, nullptr);
-    m_settings = manager;
-    if (manager)
-        connect(manager, &SettingsManager::dateFormatRawChanged, this, &DatabaseSettingsModel::backupChanged);
+        connect(m_settings, &SettingsManager::dateFormatRawChanged, this, &DatabaseSettingsModel::backupChanged);
     emit settingsChanged();
     emit backupChanged();
 }

@@ -1,5 +1,6 @@
 #include "app/statistics_sheet_model.h"
 
+#include "app/watched_object.h"
 #include "library/apple_books_database.h"
 
 namespace pagelark {
@@ -15,14 +16,10 @@ QObject* StatisticsSheetModel::database() const
 
 void StatisticsSheetModel::setDatabase(QObject* database)
 {
-    auto* store = qobject_cast<AppleBooksDatabase*>(database);
-    if (store == m_database)
+    if (!replaceWatched(m_database, database, this))
         return;
     if (m_database)
-        disconnect(m_database, nullptr, this, nullptr);
-    m_database = store;
-    if (store)
-        connect(store, &AppleBooksDatabase::booksChanged, this, &StatisticsSheetModel::takeBooks);
+        connect(m_database, &AppleBooksDatabase::booksChanged, this, &StatisticsSheetModel::takeBooks);
     takeBooks();
     emit databaseChanged();
 }
