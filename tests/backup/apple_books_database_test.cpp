@@ -1,16 +1,11 @@
 #include "backup/backup_store.h"
 #include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
-#include "library/data_folder_access.h"
-#include "platform/app_paths.h"
-#include "platform/user_defaults.h"
-#include "support/apple_books_fixture.h"
-#include "support/temp_profile.h"
+#include "support/reader_rig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,19 +20,8 @@ QString cfi(int step)
 }
 
 // A Documents folder, the reader on it, a backup file and the store over both.
-class LibraryStoreTest : public ::testing::Test {
+class LibraryStoreTest : public ::testing::Test, protected ReaderRig {
 protected:
-    LibraryStoreTest()
-        : defaults(AppPaths::userDefaultsFile())
-        , access(defaults, root.filePath("home"))
-        , reader(access)
-        , fixture(root.filePath("Documents"))
-        , backup(root.filePath("data/PagelarkBackup.json"))
-        , database(reader, backup)
-    {
-        access.setFolderForThisRun(root.filePath("Documents"));
-    }
-
     void addBook(const QString& assetId, const QList<int>& steps)
     {
         fixture.addBook({ .assetId = assetId, .title = "Title " + assetId, .author = "Author " + assetId });
@@ -75,14 +59,8 @@ protected:
         return nullptr;
     }
 
-    TempProfile profile;
-    QTemporaryDir root;
-    UserDefaults defaults;
-    DataFolderAccess access;
-    AppleBooksReader reader;
-    AppleBooksFixture fixture;
-    BackupStore backup;
-    AppleBooksDatabase database;
+    BackupStore backup { root.filePath("data/PagelarkBackup.json") };
+    AppleBooksDatabase database { reader, backup };
 };
 
 } // namespace
@@ -108,7 +86,7 @@ TEST_F(LibraryStoreTest, aLiveLoadPublishesTheLibraryAndFeedsTheBackup)
 
     // A failing load keeps the books on screen and says why.
     const QDateTime stamped = database.lastUpdateTime();
-    QDir(root.filePath("Documents")).removeRecursively();
+    QDir(documents()).removeRecursively();
     load();
     EXPECT_EQ(database.errorMessage(), "Books database not found.");
     EXPECT_EQ(database.books().size(), 2);
@@ -125,7 +103,7 @@ TEST_F(LibraryStoreTest, whatAppleBooksForgetsStaysInTheBackupInReadingOrder)
     ASSERT_EQ(database.books().size(), 2);
 
     // One highlight and one whole book are deleted in Apple Books.
-    AppleBooksFixture later(root.filePath("Documents"));
+    AppleBooksFixture later(documents());
     later.addBook(
         { .assetId = "KEEP", .title = QStringLiteral("Title KEEP"), .author = QStringLiteral("Author KEEP") });
     for (int step : { 100, 4, 60 })
@@ -233,7 +211,7 @@ TEST_F(LibraryStoreTest, diagnosticsArePublishedAndFailuresKeepTheLastResult)
     EXPECT_EQ(database.diagnosticInfo()->orphanedAssetIds, QStringList { "ORPHAN" });
     EXPECT_EQ(database.diagnostics().value("annotationsWithoutBooks").toInt(), 1);
 
-    QDir(root.filePath("Documents")).removeRecursively();
+    QDir(documents()).removeRecursively();
     load();
     ASSERT_EQ(database.errorMessage(), "Books database not found.");
     QSignalSpy loading(&database, &AppleBooksDatabase::isLoadingChanged);

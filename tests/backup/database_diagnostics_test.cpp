@@ -1,14 +1,9 @@
 #include "library/apple_books_reader.h"
-#include "library/data_folder_access.h"
 #include "library/database_diagnostics.h"
-#include "platform/app_paths.h"
-#include "platform/user_defaults.h"
-#include "support/apple_books_fixture.h"
-#include "support/temp_profile.h"
+#include "support/reader_rig.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,24 +12,7 @@ using namespace pagelark::test;
 
 namespace {
 
-class DiagnosticsTest : public ::testing::Test {
-protected:
-    DiagnosticsTest()
-        : defaults(AppPaths::userDefaultsFile())
-        , access(defaults, root.filePath("home"))
-        , reader(access)
-        , fixture(root.filePath("Documents"))
-    {
-        access.setFolderForThisRun(root.filePath("Documents"));
-    }
-
-    TempProfile profile;
-    QTemporaryDir root;
-    UserDefaults defaults;
-    DataFolderAccess access;
-    AppleBooksReader reader;
-    AppleBooksFixture fixture;
-};
+class DiagnosticsTest : public ::testing::Test, protected ReaderRig { };
 
 } // namespace
 

@@ -7,18 +7,13 @@
 #include "browse_test_data.h"
 #include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
-#include "library/data_folder_access.h"
-#include "platform/app_paths.h"
-#include "platform/user_defaults.h"
-#include "support/apple_books_fixture.h"
-#include "support/temp_profile.h"
+#include "support/reader_rig.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,17 +23,10 @@ using namespace pagelark::test;
 namespace {
 
 // A pane over a book read from a real Apple Books–shaped folder, refreshing from the same files.
-class BookRefreshTest : public ::testing::Test {
+class BookRefreshTest : public ::testing::Test, protected ReaderRig {
 protected:
     BookRefreshTest()
-        : defaults(AppPaths::userDefaultsFile())
-        , access(defaults, root.filePath(QStringLiteral("home")))
-        , reader(access)
-        , backup(root.filePath(QStringLiteral("PagelarkBackup.json")))
-        , library(reader, backup)
-        , fixture(root.filePath(QStringLiteral("Documents")))
     {
-        access.setFolderForThisRun(root.filePath(QStringLiteral("Documents")));
         fixture.addBook({ .assetId = QStringLiteral("B1"), .title = QStringLiteral("Walden") });
         fixture.addBook({ .assetId = QStringLiteral("B2"), .title = QStringLiteral("Nature") });
         addAnnotation("B1", "u1", "Simplify, simplify.", "/6/2");
@@ -77,14 +65,8 @@ protected:
         return finished.count() == 1 && finished.first().first().toBool();
     }
 
-    TempProfile profile;
-    QTemporaryDir root;
-    UserDefaults defaults;
-    DataFolderAccess access;
-    AppleBooksReader reader;
-    BackupStore backup;
-    AppleBooksDatabase library;
-    AppleBooksFixture fixture;
+    BackupStore backup { root.filePath(QStringLiteral("PagelarkBackup.json")) };
+    AppleBooksDatabase library { reader, backup };
     Book walden, nature;
     AnnotationListModel model;
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };

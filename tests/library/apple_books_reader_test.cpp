@@ -1,14 +1,9 @@
 #include "library/apple_books_reader.h"
-#include "library/data_folder_access.h"
-#include "platform/app_paths.h"
-#include "platform/user_defaults.h"
 #include "sample_library.h"
-#include "support/apple_books_fixture.h"
-#include "support/temp_profile.h"
+#include "support/reader_rig.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,20 +18,8 @@ QString cfi(int chapter, int offset)
     return QStringLiteral("epubcfi(/6/%1[ch%1]!/4/2/4,/1:%2,/1:%3)").arg(chapter).arg(offset).arg(offset + 20);
 }
 
-// A home folder, a copied Documents folder and the reader pointed at it.
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ::testing::Test, protected ReaderRig {
 protected:
-    ReaderTest()
-        : defaults(AppPaths::userDefaultsFile())
-        , access(defaults, root.filePath(QStringLiteral("home")))
-        , reader(access)
-        , fixture(documents())
-    {
-        access.setFolderForThisRun(documents());
-    }
-
-    QString documents() const { return root.filePath(QStringLiteral("Documents")); }
-
     QList<Book> load(bool includeOrphans = false)
     {
         EXPECT_TRUE(fixture.write());
@@ -46,13 +29,6 @@ protected:
         EXPECT_TRUE(result.ok()) << qPrintable(description(result.error()));
         return result.ok() ? result.value() : QList<Book>();
     }
-
-    TempProfile profile;
-    QTemporaryDir root;
-    UserDefaults defaults;
-    DataFolderAccess access;
-    AppleBooksReader reader;
-    AppleBooksFixture fixture;
 };
 
 const Book* findBook(const QList<Book>& books, const QString& assetId)
