@@ -7,7 +7,6 @@
 #include "browse/library_list.h"
 #include "browse/library_list_model.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -192,12 +191,3 @@ BENCHMARK(annotationsKeystroke)
     ->Name("AnnotationListRecompute/Keystroke")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 
 #include "support/loopback_http_server.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -93,12 +92,3 @@ void BM_BulkLookupSlowServer(benchmark::State& state)
 BENCHMARK(BM_BulkLookupSlowServer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include "platform/user_defaults.h"
 #include "sample_library.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -96,12 +95,3 @@ void sortLargestBookInReadingOrder(benchmark::State& state)
 BENCHMARK(sortLargestBookInReadingOrder)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
