@@ -20,6 +20,7 @@ int status(CliContext& context, const QStringList& args)
     QCommandLineParser parser;
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the status as JSON."));
     parser.addOption(json);
+    context.acceptSource(); // whichever source: the status is the backup's own
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
@@ -52,10 +53,14 @@ int merge(CliContext& context, const QStringList& args)
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
         QStringLiteral("Also merge annotations whose book is missing from the library."));
     parser.addOption(includeOrphans);
+    context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
         return context.usageError(QStringLiteral("backup merge takes no arguments."));
+    if (context.source() == AnnotationDataSource::backup)
+        return context.usageError(
+            QStringLiteral("backup merge loads from Apple Books and cannot take --source backup."));
     if (!context.feedsBackup())
         return context.usageError(QStringLiteral("backup merge cannot be combined with --no-backup."));
 
@@ -79,6 +84,7 @@ int merge(CliContext& context, const QStringList& args)
 int saveCopy(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
+    context.acceptSource(); // whichever source: the copy is of the backup file
     if (const auto exit = context.parse(parser, args, QStringLiteral("PATH")))
         return *exit;
     if (parser.positionalArguments().size() != 1)
@@ -94,17 +100,9 @@ int saveCopy(CliContext& context, const QStringList& args)
 
 int runBackupCommand(CliContext& context, const QStringList& args)
 {
-    // The action is the first argument that is neither an option nor an option's value.
-    auto action = args.cbegin();
-    for (; action != args.cend(); ++action) {
-        if (*action == QLatin1String("--data-folder"))
-            ++action;
-        else if (!action->startsWith(u'-'))
-            break;
-        if (action == args.cend())
-            break;
-    }
-    if (action == args.cend()) {
+    QStringList rest = args;
+    const std::optional<QString> action = takeFirstPositional(rest);
+    if (!action) {
         if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
             context.out() << "Usage: pagelark-cli backup status|merge|save-copy PATH [options]\n\n"
                              "  status     The backup file, its book and annotation counts and the last backup.\n"
@@ -114,8 +112,6 @@ int runBackupCommand(CliContext& context, const QStringList& args)
         }
         return context.usageError(QStringLiteral("backup needs an action: status, merge or save-copy."));
     }
-    QStringList rest = args;
-    rest.removeAt(action - args.cbegin());
     if (*action == QLatin1String("status"))
         return status(context, rest);
     if (*action == QLatin1String("merge"))
