@@ -72,10 +72,16 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     });
     qsizetype annotationTotal = 0;
     for (const Book& book : *books) {
-        const AnnotationTally counts = tally(book.annotations);
+        // Not `tally`: its word count would cost more than the rest of the table.
+        int highlights = 0;
+        int notes = 0;
+        for (const Annotation& a : book.annotations) {
+            highlights += a.type == AnnotationKind::highlight || a.type == AnnotationKind::noteWithHighlight;
+            notes += a.type == AnnotationKind::note;
+        }
         annotationTotal += book.annotations.size();
-        table.addRow({ book.title, book.author, QString::number(counts.highlights + counts.notesWithHighlight),
-            QString::number(counts.notes), book.genre.value_or(QString()), book.assetId });
+        table.addRow({ book.title, book.author, QString::number(highlights), QString::number(notes),
+            book.genre.value_or(QString()), book.assetId });
     }
     table.print(context.out());
     context.out() << '\n'

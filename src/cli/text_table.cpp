@@ -12,6 +12,8 @@ namespace {
 // combining marks and invisible format characters none.
 int columns(char32_t c)
 {
+    if (c < 0x300) // Latin, before the first combining marks
+        return 1;
     switch (u_charType(UChar32(c))) {
     case U_NON_SPACING_MARK:
     case U_ENCLOSING_MARK:
@@ -24,18 +26,13 @@ int columns(char32_t c)
     return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
 
-int displayWidth(const QString& text)
+// On one line, cut to `maxWidth` columns (0: no limit) with an ellipsis; a wide character that
+// would straddle the limit goes too, the marks on the last kept character stay.
+TextTable::Cell fitted(const QString& text, int maxWidth)
 {
-    int width = 0;
-    for (const char32_t c : text.toUcs4())
-        width += columns(c);
-    return width;
-}
-
-// One line, cut to `maxWidth` columns with an ellipsis; a wide character that would straddle
-// the limit goes too, the marks on the last kept character stay.
-QString fitted(const QString& text, int maxWidth)
-{
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u' ' && c < u'\x7f'; });
+    if (plain && (maxWidth == 0 || text.size() <= maxWidth))
+        return { text, int(text.size()) };
     QList<uint> characters = text.toUcs4();
     int width = 0;
     for (uint& c : characters) {
@@ -44,14 +41,15 @@ QString fitted(const QString& text, int maxWidth)
         width += columns(c);
     }
     if (maxWidth > 0 && width > maxWidth) {
-        int kept = 0;
+        width = 0;
         qsizetype end = 0;
-        while (end < characters.size() && kept + columns(characters[end]) <= maxWidth - 1)
-            kept += columns(characters[end++]);
+        while (end < characters.size() && width + columns(characters[end]) <= maxWidth - 1)
+            width += columns(characters[end++]);
         characters.resize(end);
         characters.push_back(0x2026);
+        ++width;
     }
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size());
+    return { QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size()), width };
 }
 
 QString padding(int count)
@@ -63,44 +61,45 @@ QString padding(int count)
 
 TextTable::TextTable(QList<Column> columns)
     : m_columns(std::move(columns))
-{ }
+{
+    for (const Column& column : m_columns)
+        m_headers.push_back(fitted(column.header, 0));
+}
 
 void TextTable::addRow(QStringList cells)
 {
+    QList<Cell> row;
     for (qsizetype i = 0; i < cells.size() && i < m_columns.size(); ++i)
-        cells[i] = fitted(cells[i], m_columns[i].maxWidth);
-    m_rows.push_back(std::move(cells));
+        row.push_back(fitted(cells[i], m_columns[i].maxWidth));
+    m_rows.push_back(std::move(row));
 }
 
 void TextTable::print(QTextStream& out) const
 {
     QList<int> widths;
-    for (const Column& column : m_columns)
-        widths.push_back(displayWidth(column.header));
-    for (const QStringList& row : m_rows) {
-        for (qsizetype i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], displayWidth(row[i]));
+    for (const Cell& header : m_headers)
+        widths.push_back(header.width);
+    for (const QList<Cell>& row : m_rows) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].width);
     }
-    const auto printRow = [&](const QStringList& cells) {
+    const auto printRow = [&](const QList<Cell>& cells) {
         QString line;
         for (qsizetype i = 0; i < m_columns.size(); ++i) {
-            const QString cell = i < cells.size() ? cells[i] : QString();
+            const Cell cell = i < cells.size() ? cells[i] : Cell();
             if (i > 0)
                 line += QStringLiteral("  ");
-            const int fill = widths[i] - displayWidth(cell);
+            const int fill = widths[i] - cell.width;
             const bool last = i == m_columns.size() - 1;
             if (m_columns[i].alignRight)
-                line += padding(fill) + cell;
+                line += padding(fill) + cell.text;
             else
-                line += last ? cell : cell + padding(fill);
+                line += last ? cell.text : cell.text + padding(fill);
         }
         out << line << '\n';
     };
-    QStringList headers;
-    for (const Column& column : m_columns)
-        headers << column.header;
-    printRow(headers);
-    for (const QStringList& row : m_rows)
+    printRow(m_headers);
+    for (const QList<Cell>& row : m_rows)
         printRow(row);
 }
 

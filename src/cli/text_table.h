@@ -22,9 +22,16 @@ public:
     void addRow(QStringList cells);
     void print(QTextStream& out) const;
 
+    // A cell's text and its width in display columns.
+    struct Cell {
+        QString text;
+        int width = 0;
+    };
+
 private:
     QList<Column> m_columns;
-    QList<QStringList> m_rows;
+    QList<Cell> m_headers;
+    QList<QList<Cell>> m_rows;
 };
 
 } // namespace pagelark::cli

@@ -17,13 +17,57 @@ namespace pagelark {
 
 namespace {
 
-#ifdef Q_OS_WIN
-const char* const unlockedVfs = "win32-none";
-#else
-const char* const unlockedVfs = "unix-none";
-#endif
-
 constexpr int maximumAttempts = 3;
+constexpr int lockWaitMs = 3000; // Apple Books may hold a lock for a moment
+
+// One of SQLite's own VFSes, except that the database, its -wal and its journal are opened
+// read-only and never created, and no file is ever deleted. A read-only connection otherwise still
+// creates a missing -wal file (when Apple Books removes it just before the open), and deletes
+// the -wal file beside a zero-byte database.
+struct ReadOnlyVfs {
+    sqlite3_vfs vfs; // first, so SQLite's pointer to it is one to the whole
+    sqlite3_vfs* base;
+
+    static int open(sqlite3_vfs* self, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        sqlite3_vfs* base = reinterpret_cast<ReadOnlyVfs*>(self)->base;
+        constexpr int persistent
+            = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
+        if (flags & persistent)
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        return base->xOpen(base, name, file, flags, outFlags);
+    }
+    // SQLite only deletes here to tidy up (the -wal beside an empty database), which is not ours
+    // to do; it carries on as if the file were gone, so the user still hears what is wrong.
+    static int skipDelete(sqlite3_vfs*, const char*, int) { return SQLITE_OK; }
+
+    // Registered once, under its own name, for the process.
+    static const char* over(const char* baseName, const char* name)
+    {
+        auto* wrapper = new ReadOnlyVfs { *sqlite3_vfs_find(baseName), sqlite3_vfs_find(baseName) };
+        wrapper->vfs.zName = name;
+        wrapper->vfs.xOpen = open;
+        wrapper->vfs.xDelete = skipDelete;
+        sqlite3_vfs_register(&wrapper->vfs, 0);
+        return name;
+    }
+};
+
+#ifdef Q_OS_WIN
+const char* readOnlyVfs(bool locking)
+{
+    static const char* const withLocks = ReadOnlyVfs::over("win32", "pagelark-read-only");
+    static const char* const withoutLocks = ReadOnlyVfs::over("win32-none", "pagelark-read-only-unlocked");
+    return locking ? withLocks : withoutLocks;
+}
+#else
+const char* readOnlyVfs(bool locking)
+{
+    static const char* const withLocks = ReadOnlyVfs::over("unix", "pagelark-read-only");
+    static const char* const withoutLocks = ReadOnlyVfs::over("unix-none", "pagelark-read-only-unlocked");
+    return locking ? withLocks : withoutLocks;
+}
+#endif
 
 // What tells one state of a file from another. (Not the inode change time: SQLite running as root
 // hands the -wal file back to the database's owner each time it opens it, which moves it.)
@@ -133,9 +177,9 @@ std::unique_ptr<SqliteConnection> open(const QString& path, Access access)
 {
     switch (access) {
     case Access::locking:
-        return std::make_unique<SqliteConnection>(path);
+        return std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, lockWaitMs, readOnlyVfs(true));
     case Access::heapIndex: {
-        auto connection = std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, 0, unlockedVfs);
+        auto connection = std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, 0, readOnlyVfs(false));
         // Set before the first read, this keeps the WAL index in heap memory: SQLite never asks
         // for the -shm file.
         if (connection->isOpen())
@@ -145,7 +189,7 @@ std::unique_ptr<SqliteConnection> open(const QString& path, Access access)
     case Access::immutable:
         return std::make_unique<SqliteConnection>(
             QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"),
-            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, 0);
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, 0, readOnlyVfs(false));
     }
     return nullptr;
 }

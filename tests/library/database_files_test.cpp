@@ -156,6 +156,13 @@ TEST_F(DatabaseFilesTest, reportsBadDatabasesWithoutChangingThem)
         { "library is not a database", library, overwrite(text), "Cannot open Books database file." },
         { "annotations are not a database", annotations, overwrite(text), "Cannot open Annotations database file." },
         { "empty library file", library, overwrite({}), "Database query failed: no such table: ZBKLIBRARYASSET." },
+        // SQLite deletes the log beside a zero-byte database, even on a read-only connection.
+        { "empty library file beside its log", library,
+            [&](const QString& file) {
+                overwrite("a log that must stay")(file + QStringLiteral("-wal"));
+                overwrite({})(file);
+            },
+            "Database query failed: no such table: ZBKLIBRARYASSET." },
         { "truncated annotations", annotations, truncate, "Database query failed: database disk image is malformed." },
         { "library table missing", library, sql("DROP TABLE ZBKLIBRARYASSET"),
             "Database query failed: no such table: ZBKLIBRARYASSET." },
