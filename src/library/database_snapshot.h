@@ -18,12 +18,14 @@ class SqliteConnection;
 // so it must start from scratch each time.
 //
 // How: a database in WAL mode is read without SQLite's shared-memory index (-shm), with the WAL
-// index kept in heap memory (exclusive locking mode over a VFS that takes no file locks), or with
-// the WAL ignored when there is none. Nothing then keeps a writer out, so the files' identity,
-// size, times and headers are compared before and after, and a changed read is done again. If
-// they changed while a writer has the database open (its -shm exists), the next read takes part
-// in SQLite's own locking instead, which updates that -shm file and nothing else. A database in
-// rollback-journal mode is read with SQLite's ordinary read-only locking, which writes nothing.
+// index kept in heap memory (exclusive locking mode over a VFS that takes no file locks), or
+// immutable when there is no WAL. Nothing then keeps a writer out, so the files' identity, size,
+// modification times and headers are compared before and after, and a changed read is done
+// again. If they changed while a writer has the database open (its -shm exists), the next read
+// takes part in SQLite's own locking instead, which updates that -shm file and nothing else. A
+// database in rollback-journal mode is read with SQLite's ordinary read-only locking. Whichever
+// way, SQLite sees the files through a VFS that opens them read-only and never creates or
+// deletes one.
 using DatabaseRead = std::function<std::optional<DatabaseError>(const SqliteConnection&)>;
 std::optional<DatabaseError> readDatabase(const QString& path, DatabaseErrorKind cannotOpen, const DatabaseRead& read);
 
