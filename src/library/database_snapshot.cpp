@@ -44,7 +44,10 @@ struct ReadOnlyVfs {
     // Registered once, under its own name, for the process.
     static const char* over(const char* baseName, const char* name)
     {
-        auto* wrapper = new ReadOnlyVfs { *sqlite3_vfs_find(baseName), sqlite3_vfs_find(baseName) };
+        sqlite3_vfs* base = sqlite3_vfs_find(baseName);
+        if (!base)
+            base = sqlite3_vfs_find(nullptr); // the platform's default
+        auto* wrapper = new ReadOnlyVfs { *base, base };
         wrapper->vfs.zName = name;
         wrapper->vfs.xOpen = open;
         wrapper->vfs.xDelete = skipDelete;
