@@ -14,8 +14,6 @@ namespace pagelark {
 struct HelpMarkupError {
     int line = 0;
     QString message;
-
-    bool operator==(const HelpMarkupError&) const = default;
 };
 
 struct HelpMarkup {
