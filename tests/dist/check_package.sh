@@ -59,9 +59,11 @@ export PAGELARK_PROFILE_DIR=$work/profile QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF
 unset LD_LIBRARY_PATH
 mkdir -p "$HOME"
 bin=$root/usr/bin
+# Nothing from the build folder: a run path may only point next to the program ($ORIGIN).
 for program in pagelark pagelark-cli; do
-    if readelf -d "$bin/$program" | grep -Eq 'R(UN)?PATH'; then
-        fail "$program carries a run path: $(readelf -d "$bin/$program" | grep -E 'R(UN)?PATH')"
+    runpath=$(readelf -d "$bin/$program" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+    if tr ':' '\n' <<<"$runpath" | grep -v '^$' | grep -qv '^\$ORIGIN'; then
+        fail "$program has a run path outside the installation: $runpath"
     fi
 done
 [ "$("$bin/pagelark-cli" --version)" = "pagelark-cli $version" ] || fail "pagelark-cli --version: $("$bin/pagelark-cli" --version)"
