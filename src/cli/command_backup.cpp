@@ -20,7 +20,6 @@ int status(CliContext& context, const QStringList& args)
     QCommandLineParser parser;
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the status as JSON."));
     parser.addOption(json);
-    context.acceptSource(); // whichever source: the status is the backup's own
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
@@ -53,14 +52,10 @@ int merge(CliContext& context, const QStringList& args)
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
         QStringLiteral("Also merge annotations whose book is missing from the library."));
     parser.addOption(includeOrphans);
-    context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
         return context.usageError(QStringLiteral("backup merge takes no arguments."));
-    if (context.source() == AnnotationDataSource::backup)
-        return context.usageError(
-            QStringLiteral("backup merge loads from Apple Books and cannot take --source backup."));
     if (!context.feedsBackup())
         return context.usageError(QStringLiteral("backup merge cannot be combined with --no-backup."));
 
@@ -84,7 +79,6 @@ int merge(CliContext& context, const QStringList& args)
 int saveCopy(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
-    context.acceptSource(); // whichever source: the copy is of the backup file
     if (const auto exit = context.parse(parser, args, QStringLiteral("PATH")))
         return *exit;
     if (parser.positionalArguments().size() != 1)

@@ -207,25 +207,22 @@ TEST_F(CliTest, booksTableAlignsByDisplayWidth)
 
 TEST_F(CliTest, optionsMayComeBeforeAnAction)
 {
-    // --data-folder and --source take a value, which is never taken for the action.
+    // The value of --data-folder or --source is never taken for the action.
     const CliRun merge
         = run({ QStringLiteral("backup"), QStringLiteral("--data-folder"), documents(), QStringLiteral("merge") });
     ASSERT_EQ(merge.exitCode, 0) << qPrintable(merge.err);
-    const CliRun status = run(
-        { QStringLiteral("backup"), QStringLiteral("--source"), QStringLiteral("backup"), QStringLiteral("status") });
+    const CliRun status = run({ QStringLiteral("--no-backup"), QStringLiteral("backup"),
+        QStringLiteral("--data-folder"), documents(), QStringLiteral("status"), QStringLiteral("--json") });
     ASSERT_EQ(status.exitCode, 0) << qPrintable(status.err);
-    EXPECT_TRUE(status.out.contains(QStringLiteral("Books:        2"))) << qPrintable(status.out);
-    const CliRun before = run({ QStringLiteral("--source"), QStringLiteral("backup"), QStringLiteral("backup"),
-        QStringLiteral("--no-backup"), QStringLiteral("status"), QStringLiteral("--json") });
-    ASSERT_EQ(before.exitCode, 0) << qPrintable(before.err);
-    EXPECT_EQ(QJsonDocument::fromJson(before.out.toUtf8())[QStringLiteral("bookCount")].toInt(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(status.out.toUtf8())[QStringLiteral("bookCount")].toInt(), 2);
 
-    const CliRun contradiction = run({ QStringLiteral("backup"), QStringLiteral("--source"), QStringLiteral("backup"),
-        QStringLiteral("merge"), QStringLiteral("--data-folder"), documents() });
-    EXPECT_EQ(contradiction.exitCode, 2);
-    EXPECT_TRUE(contradiction.err.startsWith(
-        QStringLiteral("backup merge loads from Apple Books and cannot take --source backup.\n")))
-        << qPrintable(contradiction.err);
+    // An option the action does not take is named as such, wherever it stands.
+    for (const QStringList& args : { QStringList { "backup", "--source", "backup", "status" },
+             QStringList { "backup", "status", "--source", "backup" } }) {
+        const CliRun wrong = run(args);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("Unknown option 'source'.\n"))) << qPrintable(wrong.err);
+    }
 }
 
 TEST_F(CliTest, helpListsCommandsAndOptions)
