@@ -1,5 +1,7 @@
 #include "metadata/epub_reader.h"
 
+#include "platform/regular_file.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -197,7 +199,7 @@ std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath)
     const QDir folder(folderPath);
 
     QFile container(folder.filePath(QStringLiteral("META-INF/container.xml")));
-    if (!container.open(QIODevice::ReadOnly) || container.size() > maximumContainerSize)
+    if (!openRegularFile(container) || container.size() > maximumContainerSize)
         return std::nullopt;
     const QByteArray containerBytes = container.read(maximumContainerSize);
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -220,7 +222,7 @@ std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath)
         return std::nullopt;
 
     QFile package(canonicalPackage);
-    if (!QFileInfo(canonicalPackage).isFile() || !package.open(QIODevice::ReadOnly))
+    if (!openRegularFile(package))
         return std::nullopt;
     BookMetadata metadata = parsePackageDocument(package);
     if (!metadata.hasContent())

@@ -1,12 +1,16 @@
 #include "metadata/epub_reader.h"
 
+#include "support/child_process.h"
 #include "support/epub_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pagelark;
 using test::packageDocument;
@@ -258,4 +262,35 @@ TEST(EpubReader, packagePathsThatLeaveTheBookFolderGiveNoResult)
     QDir().mkpath(book + QStringLiteral("/OEBPS"));
     writeEpubFolder(book, useful, QStringLiteral("OEBPS/../content.opf"));
     EXPECT_TRUE(readEPUBMetadata(book));
+}
+
+TEST(EpubReader, aFifoInPlaceOfAFileGivesNoResultInsteadOfWaiting)
+{
+    // Opening a FIFO for reading waits for a writer forever: each case runs in a child that is
+    // killed if it hangs.
+    QTemporaryDir dir;
+    const QByteArray useful = packageDocument(QStringLiteral("<dc:publisher>P</dc:publisher>"));
+    const QString fifo = dir.filePath(QStringLiteral("a.fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    struct Case {
+        const char* book;
+        const char* replaced; // this file of the book is a FIFO, or a link to one
+        bool link;
+    };
+    const Case cases[] = {
+        { "container.epub", "META-INF/container.xml", false },
+        { "linked-container.epub", "META-INF/container.xml", true },
+        { "package.epub", "OEBPS/content.opf", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book);
+        const QString book = dir.filePath(QString::fromUtf8(c.book));
+        writeEpubFolder(book, useful);
+        ASSERT_TRUE(readEPUBMetadata(book)); // usable before the file is replaced
+        const QString replaced = book + u'/' + QString::fromUtf8(c.replaced);
+        QFile::remove(replaced);
+        ASSERT_TRUE(c.link ? QFile::link(fifo, replaced) : mkfifo(QFile::encodeName(replaced).constData(), 0644) == 0);
+        EXPECT_EQ(test::exitCodeInChild([&] { return readEPUBMetadata(book) ? 1 : 0; }, 10000), 0)
+            << "no outcome: the child hung";
+    }
 }
