@@ -4,6 +4,8 @@
 #include "metadata/metadata_cache_store.h"
 #include "metadata/metadata_resolver.h"
 #include "platform/http_client.h"
+#include "platform/interrupt_guard.h"
+#include "platform/standard_output.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,41 +13,13 @@
 #include <QJsonObject>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace pagelark::cli {
 
 namespace {
 
 constexpr int exitInterrupted = 130;
-
-std::atomic<bool> interrupted { false };
-
-extern "C" void onInterrupt(int)
-{
-    interrupted = true;
-}
-
-// Ctrl-C asks the running lookup to stop instead of killing the process; the previous handler
-// comes back when the lookup ends.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        interrupted = false;
-        struct sigaction action { };
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous { };
-};
 
 void printField(QTextStream& out, const char* label, const std::optional<QString>& value)
 {
@@ -109,7 +83,7 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
     }
 
     BulkMetadataLookup lookup(MetadataCacheStore::shared(), service);
-    const bool showProgress = isatty(STDERR_FILENO) == 1;
+    const bool showProgress = standardErrorIsTerminal();
     InterruptGuard guard;
     QEventLoop loop;
     QObject::connect(&lookup, &BulkMetadataLookup::completedChanged, &loop, [&] {
@@ -122,7 +96,7 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
     });
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, &loop, [&] {
-        if (interrupted.exchange(false))
+        if (InterruptGuard::takeInterruptRequest())
             lookup.cancel();
     });
     interruptPoll.start(50);

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "platform/install_layout.h"
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ void printUsage(QTextStream& out)
            "  --data-folder DIR  Read a copied Apple Books Documents folder instead of the granted one.\n"
            "  --no-backup        Do not merge a load from Apple Books into Pagelark's backup.\n"
            "  --help             Show help (after a command: that command's options).\n"
+           "  --version          Show the version.\n"
            "\nExit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n";
 }
 
@@ -70,6 +72,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pagelark-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAGELARK_VERSION));
+    InstallLayout::loadTranslations({ InstallLayout::translationsFolder(), QStringLiteral(":/i18n") });
     // Standard output carries results; diagnostic lines go to stderr.
     sendDiagnosticsToStandardError(true);
 
@@ -78,6 +82,10 @@ int main(int argc, char* argv[])
     QString name;
     QStringList rest;
     if (!splitCommand(app.arguments().mid(1), &name, &rest)) {
+        if (rest.contains(QStringLiteral("--version"))) {
+            out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
+            return exitSuccess;
+        }
         const bool asked = rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"));
         printUsage(asked ? out : err);
         return asked ? exitSuccess : exitUsage;
