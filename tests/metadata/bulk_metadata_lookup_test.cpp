@@ -52,6 +52,13 @@ protected:
         return test::waitFor([this] { return !lookup.isRunning(); }, timeoutMs);
     }
 
+    // A whole run; its summary, or nothing when it did not end.
+    QString runOver(const QList<Book>& library, CacheUse cacheUse = CacheUse::answer)
+    {
+        lookup.start(library, cacheUse);
+        return waitUntilFinished() ? lookup.lastRunSummary() : QString();
+    }
+
     QTemporaryDir dir;
     LoopbackHttpServer server;
     HttpClient client;
@@ -166,9 +173,7 @@ TEST_F(BulkLookupTest, failedLookupsAreCountedNotCachedAndAskedAgain)
     };
     for (const auto& [name, failure] : failures) {
         server.setHandler([failure](const HttpRequest&) { return failure; });
-        lookup.start(library);
-        ASSERT_TRUE(waitUntilFinished()) << name;
-        EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 0 of 6 books; 6 could not be looked up"))
+        EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 0 of 6 books; 6 could not be looked up"))
             << name;
         EXPECT_EQ(lookup.failed(), 6) << name;
         EXPECT_TRUE(lookup.failureReason().startsWith(QStringLiteral("Google Books: "))) << name;
@@ -177,9 +182,7 @@ TEST_F(BulkLookupTest, failedLookupsAreCountedNotCachedAndAskedAgain)
     }
 
     serveSlowly(0);
-    lookup.start(library);
-    ASSERT_TRUE(waitUntilFinished());
-    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 6 of 6 books"));
+    EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 6 of 6 books"));
     EXPECT_EQ(lookup.failed(), 0);
     EXPECT_TRUE(lookup.failureReason().isEmpty());
     cache.waitUntilIdle();
@@ -189,22 +192,15 @@ TEST_F(BulkLookupTest, failedLookupsAreCountedNotCachedAndAskedAgain)
 TEST_F(BulkLookupTest, retryingLooksUpOnlyTheBooksWithoutMetadata)
 {
     serveSlowly(0);
-    QList<Book> library = books(3);
-    library += books(2, QStringLiteral("Unknown"));
-    lookup.start(library);
-    ASSERT_TRUE(waitUntilFinished());
-    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 3 of 5 books"));
+    const QList<Book> library = books(3) + books(2, QStringLiteral("Unknown"));
+    EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 3 of 5 books"));
     server.clearRequests();
 
     // The services now know the two books.
     server.setHandler([](const HttpRequest&) { return HttpResponse::json(googleVolume); });
-    lookup.start(library);
-    ASSERT_TRUE(waitUntilFinished());
-    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 3 of 5 books"));
+    EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 3 of 5 books"));
     EXPECT_TRUE(server.requests().isEmpty());
-    lookup.start(library, CacheUse::retryEmpty);
-    ASSERT_TRUE(waitUntilFinished());
-    EXPECT_EQ(lookup.lastRunSummary(), QStringLiteral("Found metadata for 5 of 5 books"));
+    EXPECT_EQ(runOver(library, CacheUse::retryEmpty), QStringLiteral("Found metadata for 5 of 5 books"));
     ASSERT_EQ(server.requests().size(), 2);
     for (const HttpRequest& request : server.requests())
         EXPECT_TRUE(request.queryValue(QStringLiteral("q")).startsWith(QStringLiteral("intitle:\"Unknown")));

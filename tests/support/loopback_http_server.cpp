@@ -97,16 +97,12 @@ HttpResponse HttpResponse::redirect(const QByteArray& location, int status)
 
 HttpResponse HttpResponse::stalled()
 {
-    HttpResponse response;
-    response.stall = true;
-    return response;
+    return { .stall = true };
 }
 
 HttpResponse HttpResponse::dropped()
 {
-    HttpResponse response;
-    response.drop = true;
-    return response;
+    return { .drop = true };
 }
 
 HttpResponse HttpResponse::dripping(int intervalMs, QByteArray body)
@@ -118,9 +114,7 @@ HttpResponse HttpResponse::dripping(int intervalMs, QByteArray body)
 
 HttpResponse HttpResponse::headerFlood()
 {
-    HttpResponse response;
-    response.floodHeaders = true;
-    return response;
+    return { .floodHeaders = true };
 }
 
 LoopbackHttpServer::LoopbackHttpServer()
