@@ -106,7 +106,8 @@ private:
         const bool downgrade = m_url.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http");
         if (!webAddress || downgrade) {
             rejectRedirect(target);
-            m_reply->abort();
+            // Not from inside the reply's own redirect handling.
+            QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
         }
         m_url = target;

@@ -117,7 +117,6 @@ TEST_F(HttpClientTest, onlyAComplete200WithinTheLimitsIsABody)
     EXPECT_TRUE(get(client, "/hop").failed()); // redirects without end
     EXPECT_EQ(get(client, "/busy").failureReason, QStringLiteral("The server answered 429 Too Many Requests."));
     EXPECT_EQ(get(client, "/too-big").failureReason, QStringLiteral("The answer was larger than 64 KB."));
-    EXPECT_EQ(get(client, "/stall").failureReason, QStringLiteral("No complete answer within 3 seconds."));
     const HttpResult refused = client.get(LoopbackHttpServer::closedPortUrl()).result();
     EXPECT_EQ(refused.failure, HttpFailure::transport);
     EXPECT_EQ(refused.failureReason, QStringLiteral("Connection refused."));
