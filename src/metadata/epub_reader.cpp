@@ -126,8 +126,7 @@ void OPFParserDelegate::elementEnded(const QString& qualifiedName)
             if (!metadata.bookDescription)
                 metadata.bookDescription = text;
         } else if (name == QLatin1String("subject")) {
-            if (!metadata.subjects.contains(text))
-                metadata.subjects.append(text);
+            addSubject(metadata.subjects, m_subjectsSeen, text);
         } else if (name == QLatin1String("language")) {
             if (!metadata.language)
                 metadata.language = text;

@@ -182,6 +182,24 @@ TEST(EpubReader, hostileDocumentsEndQuickly)
     EXPECT_LT(timer.elapsed(), 60000); // generous: only guards against a hang
 }
 
+// A package listing 200,000 subjects once took 54 s and kept every one of them.
+TEST(EpubReader, subjectsAreDistinctAndBounded)
+{
+    const QString longSubject(maximumSubjectLength + 100, u'L');
+    QString elements = QStringLiteral("<dc:subject>Sea</dc:subject><dc:subject>%1</dc:subject>").arg(longSubject);
+    elements.reserve(200000 * 40);
+    for (int i = 0; i < 200000; ++i)
+        elements
+            += QStringLiteral("<dc:subject>%1</dc:subject>").arg(i % 2 ? QStringLiteral("Sea") : QString::number(i));
+    const BookMetadata m = parsePackageDocument(packageDocument(elements));
+
+    ASSERT_EQ(m.subjects.size(), maximumSubjects);
+    EXPECT_EQ(m.subjects[0], QStringLiteral("Sea"));
+    EXPECT_EQ(m.subjects[1], longSubject.left(maximumSubjectLength - 1) + QChar(0x2026));
+    EXPECT_EQ(m.subjects[2], QStringLiteral("0"));
+    EXPECT_EQ(m.subjects.last(), QString::number(2 * (maximumSubjects - 3)));
+}
+
 TEST(EpubReader, readsAnUnpackedFolder)
 {
     QTemporaryDir dir;
