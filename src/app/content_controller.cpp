@@ -4,7 +4,7 @@
 #include "browse/library_list_model.h"
 #include "export/book_export.h"
 #include "export/export_format.h"
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/database_error.h"
 #include "prefs/book_preferences_store.h"

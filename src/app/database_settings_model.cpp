@@ -2,7 +2,7 @@
 
 #include "app/watched_object.h"
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 #include "metadata/bulk_metadata_lookup.h"
 #include "metadata/metadata_cache_store.h"
 #include "platform/http_client.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/apple_books_database.h"
+#include "store/library_loader.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/user_defaults.h"

@@ -4,7 +4,7 @@
 #include "support/temp_profile.h"
 
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "metadata/metadata_cache_store.h"

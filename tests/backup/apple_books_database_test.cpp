@@ -1,5 +1,5 @@
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "support/reader_rig.h"
 
@@ -134,7 +134,7 @@ TEST_F(LibraryStoreTest, anEmptyBackupIsANoticeNotAFailure)
     database.setDataSource(AnnotationDataSource::backup);
     load();
     EXPECT_TRUE(database.books().isEmpty());
-    EXPECT_EQ(database.errorMessage(), AppleBooksDatabase::emptyBackupMessage);
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
     EXPECT_TRUE(database.lastUpdateTime().isValid());
 }
 

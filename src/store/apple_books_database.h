@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "library/database_diagnostics.h"
+#include "store/library_loader.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,13 +17,6 @@ namespace pagelark {
 
 class AppleBooksReader;
 class BackupStore;
-
-// Where the library is loaded from.
-enum class AnnotationDataSource { live, backup };
-QString displayName(AnnotationDataSource source); // "Apple Books" / "Backup"
-
-// The library as the backup gives it: books with annotations, most annotations first.
-QList<Book> libraryFromBackup(QList<Book> books);
 
 // The one in-memory library. Loads run on a background pool; every published value changes on
 // the thread the store lives on (the main thread). Overlapping loads publish only the result of
@@ -41,9 +35,6 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
 
 public:
-    static inline const QString emptyBackupMessage
-        = QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it.");
-
     AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent = nullptr);
     ~AppleBooksDatabase() override; // waits for background work
 
@@ -87,13 +78,8 @@ signals:
 
 private:
     enum class LoadKind { library, colours };
-    struct LoadOutcome {
-        std::optional<QList<Book>> books;
-        QString errorMessage;
-    };
-
     void startLoad(LoadKind kind, bool includeOrphans);
-    void finishLoad(int generation, LoadOutcome outcome);
+    void finishLoad(int generation, LibraryLoad outcome);
     void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
     void updateLoading();
     void setErrorMessage(const QString& message);
