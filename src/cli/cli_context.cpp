@@ -151,6 +151,10 @@ std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
 {
     if (m_source == AnnotationDataSource::backup) {
         QList<Book> books = libraryFromBackup(backup().loadBooks());
+        backup().waitUntilIdle(); // its status, unreadableFileProblem included
+        if (const QString problem = backup().unreadableFileProblem(); !problem.isEmpty())
+            m_err << "The backup file " << QDir::toNativeSeparators(backup().backupFileURL())
+                  << " cannot be read: " << problem << Qt::endl;
         if (books.isEmpty())
             m_err << AppleBooksDatabase::emptyBackupMessage << Qt::endl;
         return books;

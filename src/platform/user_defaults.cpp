@@ -70,45 +70,38 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     , m_filePath(QFileInfo(filePath).absoluteFilePath())
     , m_disk(m_filePath)
 {
-    takeInChangesOnDisk();
+    m_unreadableProblem = takeInChangesOnDisk();
     connect(&Broadcaster::instance(), &Broadcaster::changed, this,
         [this](const QString& path, const QString& key, const QObject* origin) {
             if (path != m_filePath)
                 return;
-            bool foundUnreadable = false;
             if (origin != this) {
                 QMutexLocker lock(&m_mutex);
-                const bool before = m_unreadableOnDisk;
                 takeInChangesOnDisk();
-                foundUnreadable = m_unreadableOnDisk && !before;
             }
-            if (foundUnreadable)
-                emit unreadableFileChanged();
             emit valueChanged(key);
         });
 }
 
 UserDefaults::~UserDefaults() = default;
 
-void UserDefaults::takeInChangesOnDisk()
+QString UserDefaults::takeInChangesOnDisk()
 {
     const SharedFile::Contents disk = m_disk.readIfChanged();
     QVariantMap onDisk;
     switch (disk.status) {
     case SharedFile::Contents::unchanged:
-        return;
+        return {};
     case SharedFile::Contents::unreadable:
         m_unreadableOnDisk = true;
-        m_unreadableProblem = disk.problem;
-        return; // what is in memory stays; the file is moved aside before the next write
+        return disk.problem; // what is in memory stays; the file is moved aside before the next write
     case SharedFile::Contents::missing:
         break;
     case SharedFile::Contents::read: {
         auto decoded = decodeDomain(disk.bytes);
         if (!decoded) {
             m_unreadableOnDisk = true;
-            m_unreadableProblem = decoded.error();
-            return;
+            return decoded.error();
         }
         onDisk = std::move(decoded).value();
         break;
@@ -129,12 +122,12 @@ void UserDefaults::takeInChangesOnDisk()
             onDisk.remove(it.key());
     }
     m_values = std::move(onDisk);
+    return {};
 }
 
 void UserDefaults::write(const QString& key, const std::optional<QVariant>& value)
 {
     QString keptAs;
-    bool foundUnreadable = false;
     QString error;
     {
         QMutexLocker lock(&m_mutex);
@@ -145,15 +138,14 @@ void UserDefaults::write(const QString& key, const std::optional<QVariant>& valu
             m_values.remove(key);
         // Read, change and write as one step under the lock, so another process's changes stay.
         error = m_disk.whileLocked([&]() -> QString {
-            const bool before = m_unreadableOnDisk;
             takeInChangesOnDisk();
-            foundUnreadable = m_unreadableOnDisk && !before;
             if (m_unreadableOnDisk) {
-                const QString aside = m_disk.setAside(&m_keptAs);
+                const QString aside = m_disk.setAside(&keptAs);
                 if (!aside.isEmpty())
                     return aside;
                 m_unreadableOnDisk = false;
-                keptAs = m_keptAs;
+                if (!m_unreadableProblem.isEmpty() && m_keptAs.isEmpty())
+                    m_keptAs = keptAs;
             }
             const QString failed = m_disk.write(encodeDomain(m_values));
             if (failed.isEmpty())
@@ -161,10 +153,10 @@ void UserDefaults::write(const QString& key, const std::optional<QVariant>& valu
             return failed;
         });
     }
-    if (!keptAs.isEmpty())
+    if (!keptAs.isEmpty()) {
         printLine(QStringLiteral("The unreadable preferences were kept as %1.").arg(QDir::toNativeSeparators(keptAs)));
-    if (!keptAs.isEmpty() || foundUnreadable)
         emit unreadableFileChanged();
+    }
     if (!error.isEmpty())
         printLine(QStringLiteral("Failed to save preferences: ") + error);
     emit Broadcaster::instance().changed(m_filePath, key, this);

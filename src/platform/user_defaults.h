@@ -42,11 +42,11 @@ public:
     // Every key and value of the domain.
     QVariantMap dictionaryRepresentation() const;
 
-    // Why the file could not be read when this instance found it so (it then starts from the
-    // defaults, and the first write moves the file aside instead of overwriting it); empty when
-    // it could.
+    // Why the file could not be read when this instance was created (it then starts from the
+    // defaults); empty when it could. Whenever the file cannot be read, the next write moves it
+    // aside instead of overwriting it.
     QString unreadableProblem() const;
-    // Where this instance moved the unreadable file; empty until it has.
+    // Where this instance moved the file it could not read at its creation; empty until it has.
     QString unreadableFileKeptAs() const;
 
     // Another domain's whole dictionary, or none when that domain has no readable file.
@@ -54,12 +54,12 @@ public:
 
 signals:
     void valueChanged(const QString& key);
-    // The file was found unreadable, or moved aside.
+    // An unreadable file was moved aside.
     void unreadableFileChanged();
 
 private:
-    // With m_mutex held.
-    void takeInChangesOnDisk();
+    // With m_mutex held. Returns why the file cannot be read, if it cannot.
+    QString takeInChangesOnDisk();
     void write(const QString& key, const std::optional<QVariant>& value);
 
     QString m_filePath;
@@ -69,7 +69,7 @@ private:
     // Changes not yet in the file (a save failed): they outlive a re-read of the file.
     QHash<QString, std::optional<QVariant>> m_unsaved;
     bool m_unreadableOnDisk = false;
-    QString m_unreadableProblem;
+    QString m_unreadableProblem; // at creation
     QString m_keptAs;
 };
 

@@ -232,7 +232,7 @@ TEST(BackupFileFormat, repeatedKeysAddUpAndNothingIsDropped)
     const auto conflict = decodeBackupFile(file(
         R"("books":{)" + book("X", qPrintable(a1)) + "," + book("X", qPrintable(annotation("a1", "changed"))) + "}"));
     ASSERT_FALSE(conflict.ok());
-    EXPECT_EQ(conflict.error(), "The annotation “a1” appears twice with different contents.");
+    EXPECT_EQ(conflict.error().toStdString(), "The annotation “a1” appears twice with different contents.");
 }
 
 TEST(BackupMerge, addsAndReplacesButNeverRemoves)
@@ -294,7 +294,7 @@ TEST(BackupMerge, highlightsWithoutUuidAreKeyedByTheirPlaceAndOldKeysMergeWithou
     const auto decoded = decodeBackupFile(encodeBackupFile(old));
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     BackupFile file = decoded.value();
-    EXPECT_EQ(file.books["B"].annotations.keys().contains("B|" + cfiA + "|Same|"), true) << "moved to its key";
+    EXPECT_TRUE(file.books["B"].annotations.contains("B|" + cfiA + "|Same|")) << "moved to its key";
     EXPECT_EQ(file.annotationCount(), 3);
 
     mergeBooks(file, { book });

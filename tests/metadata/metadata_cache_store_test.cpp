@@ -105,6 +105,29 @@ TEST(MetadataCacheStore, undecodableFileIsSetAsideBeforeTheFirstSave)
     }
 }
 
+TEST(MetadataCacheStore, twoStoresOnOneFileKeepEachOthersEntries)
+{
+    // The app and the command line each hold the cache in memory; neither save may drop the
+    // other's entries.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MetadataCache.json"));
+    MetadataCacheStore app(path);
+    MetadataCacheStore cli(path);
+    app.store(record(QStringLiteral("P")), QStringLiteral("A"));
+    app.waitUntilIdle();
+    cli.store(record(QStringLiteral("Q")), QStringLiteral("B"));
+    cli.waitUntilIdle();
+    EXPECT_EQ(app.cachedMetadata(QStringLiteral("B")), record(QStringLiteral("Q"))) << "what the other saved";
+    app.store(record(QStringLiteral("R")), QStringLiteral("C"));
+    app.waitUntilIdle();
+
+    QStringList keys = QJsonDocument::fromJson(readAll(path)).object().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }));
+    EXPECT_EQ(cli.count(), 3);
+    EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("*.lock") }, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(MetadataCacheStore, failedSaveKeepsTheEntryInMemoryAndTriesAgainLater)
 {
     QTemporaryDir dir;

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,9 +91,13 @@ TEST(SaveFile, pipesAndDescriptorsChosenByTheUserAreWrittenInPlace)
     QTemporaryDir dir;
     const QString fifo = dir.filePath("export.fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    auto received = std::async(std::launch::async, [&] { return readAll(fifo); });
+    // A reader that is already there and never waits: the test cannot hang, whatever happens.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     EXPECT_EQ(saveFile(fifo, "through the pipe", SaveTarget::userChosen), "");
-    EXPECT_EQ(received.get(), "through the pipe");
+    char received[64] = {};
+    EXPECT_EQ(QByteArray(received, ::read(reader, received, sizeof received)), "through the pipe");
+    ::close(reader);
     struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "still the reader's FIFO";
@@ -148,7 +151,7 @@ TEST(SaveFile, refusesPagelarksOwnFilesAndDatabasesAsDestinations)
     const QByteArray databaseBytes = readAll(database);
     for (const auto& [path, reason] : refused) {
         const QByteArray before = readAll(path);
-        EXPECT_EQ(saveFile(path, "# Markdown", SaveTarget::userChosen), reason) << path.toStdString();
+        EXPECT_EQ(saveFile(path, "# Markdown", SaveTarget::userChosen).toStdString(), reason.toStdString());
         EXPECT_EQ(readAll(path), before) << path.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(AppPaths::backupFile()));
