@@ -145,12 +145,8 @@ void BackupStore::mergeOnQueue(const QList<Book>& books)
 QString BackupStore::save()
 {
     if (!m_unreadableProblem.isEmpty()) {
-        QString keptAs;
-        const QString error = m_disk.setAside(&keptAs);
-        if (!error.isEmpty())
+        if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
             return error;
-        if (!keptAs.isEmpty())
-            printLine(QStringLiteral("The unreadable backup was kept as %1.").arg(QDir::toNativeSeparators(keptAs)));
         m_unreadableProblem.clear();
     }
     return m_disk.write(encodeBackupFile(m_file));

@@ -5,7 +5,6 @@
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -168,13 +167,8 @@ QString MetadataCacheStore::lastSaveError()
 QString MetadataCacheStore::save()
 {
     if (!m_unreadableProblem.isEmpty()) {
-        QString keptAs;
-        const QString error = m_disk.setAside(&keptAs);
-        if (!error.isEmpty())
+        if (const QString error = m_disk.setAside(QStringLiteral("metadata cache")); !error.isEmpty())
             return error;
-        if (!keptAs.isEmpty())
-            printLine(
-                QStringLiteral("The unreadable metadata cache was kept as %1.").arg(QDir::toNativeSeparators(keptAs)));
         m_unreadableProblem.clear();
     }
     QJsonObject object;

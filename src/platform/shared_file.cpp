@@ -1,6 +1,7 @@
 #include "platform/shared_file.h"
 
 #include "platform/file_save.h"
+#include "platform/standard_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,7 @@ QString SharedFile::unreadableFileName(const QString& filePath, const QDateTime&
         + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + QLatin1Char('.') + info.suffix();
 }
 
-QString SharedFile::setAside(QString* movedTo)
+QString SharedFile::setAside(const QString& what, QString* movedTo)
 {
     if (movedTo)
         movedTo->clear();
@@ -135,6 +136,7 @@ QString SharedFile::setAside(QString* movedTo)
         return QStringLiteral("The unreadable file %1 could not be moved aside, so it was left as it is.")
             .arg(QDir::toNativeSeparators(m_path));
     m_seen = stampOf(m_path);
+    printLine(QStringLiteral("The unreadable %1 was kept as %2.").arg(what, QDir::toNativeSeparators(target)));
     if (movedTo)
         *movedTo = target;
     return {};

@@ -40,9 +40,10 @@ public:
     QString write(QByteArrayView bytes);
 
     // Moves an unreadable file out of the way, never copying or truncating it, so the next write
-    // cannot overwrite it: <name>.unreadable-<UTC time>.<suffix> beside it. Returns the reason it
-    // stayed, or an empty string; `movedTo` receives the new path (empty when nothing was there).
-    QString setAside(QString* movedTo = nullptr);
+    // cannot overwrite it: <name>.unreadable-<UTC time>.<suffix> beside it, and prints "The
+    // unreadable <what> was kept as …". Returns the reason it stayed, or an empty string;
+    // `movedTo` receives the new path (empty when nothing was there).
+    QString setAside(const QString& what, QString* movedTo = nullptr);
 
     // The name an unreadable file is moved to.
     static QString unreadableFileName(const QString& filePath, const QDateTime& now);

@@ -3,7 +3,6 @@
 #include "platform/result.h"
 #include "platform/standard_output.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,7 +139,7 @@ void UserDefaults::write(const QString& key, const std::optional<QVariant>& valu
         error = m_disk.whileLocked([&]() -> QString {
             takeInChangesOnDisk();
             if (m_unreadableOnDisk) {
-                const QString aside = m_disk.setAside(&keptAs);
+                const QString aside = m_disk.setAside(QStringLiteral("preferences file"), &keptAs);
                 if (!aside.isEmpty())
                     return aside;
                 m_unreadableOnDisk = false;
@@ -153,10 +152,8 @@ void UserDefaults::write(const QString& key, const std::optional<QVariant>& valu
             return failed;
         });
     }
-    if (!keptAs.isEmpty()) {
-        printLine(QStringLiteral("The unreadable preferences were kept as %1.").arg(QDir::toNativeSeparators(keptAs)));
+    if (!keptAs.isEmpty())
         emit unreadableFileChanged();
-    }
     if (!error.isEmpty())
         printLine(QStringLiteral("Failed to save preferences: ") + error);
     emit Broadcaster::instance().changed(m_filePath, key, this);

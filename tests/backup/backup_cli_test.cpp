@@ -1,6 +1,7 @@
 #include "backup/backup_file.h"
 #include "support/apple_books_fixture.h"
 #include "support/child_process.h"
+#include "support/file_contents.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,20 +23,6 @@ using namespace pagelark;
 using namespace pagelark::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A backup of `books` books ("BIG-<n>") with `perBook` annotations each: large enough that
 // reading and decoding it takes a while.
@@ -245,7 +232,7 @@ TEST_F(BackupCliTest, diagnosticsPrintTheFiguresAndPaths)
 
 TEST_F(BackupCliTest, twoMergesAtOnceKeepEveryEntry)
 {
-    writeAll(backupFile(), largeBackup(1500, 25));
+    ASSERT_TRUE(writeFile(backupFile(), largeBackup(1500, 25)));
     const QByteArray canonicalBackup = QFileInfo(backupFile()).canonicalFilePath().toUtf8();
     const QString otherDocuments = root.filePath("Other/Documents");
     AppleBooksFixture other(otherDocuments);
@@ -270,7 +257,7 @@ TEST_F(BackupCliTest, twoMergesAtOnceKeepEveryEntry)
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
-    const auto decoded = decodeBackupFile(readAll(backupFile()));
+    const auto decoded = decodeBackupFile(readFile(backupFile()));
     ASSERT_TRUE(decoded.ok());
     const BackupFile& file = decoded.value();
     for (const char* id : { "MOBY", "WALDEN", "OTHER", "BIG-0", "BIG-1499" })
@@ -282,7 +269,7 @@ TEST_F(BackupCliTest, aSaveThatCannotFinishKeepsTheOldBackupAndFails)
 {
     writeLibrary({ "MOBY" }, true, true);
     ASSERT_EQ(run({ "backup", "merge" }).exitCode, 0);
-    const QByteArray before = readAll(backupFile());
+    const QByteArray before = readFile(backupFile());
     ASSERT_GT(before.size(), 0);
 
     // More than the limit, far less than Qt's write buffer: the case a buffered save lost.
@@ -291,17 +278,17 @@ TEST_F(BackupCliTest, aSaveThatCannotFinishKeepsTheOldBackupAndFails)
         const CliRun saved = run(command, true, 1024);
         EXPECT_EQ(saved.exitCode, 1) << command.join(' ').toStdString();
         EXPECT_EQ(saved.err.trimmed().toStdString(), "Failed to save backup: File too large");
-        EXPECT_EQ(readAll(backupFile()), before);
+        EXPECT_EQ(readFile(backupFile()), before);
         EXPECT_EQ(filesBesideTheBackup(), QStringList { "PagelarkBackup.json" });
     }
 
     const QString copy = root.filePath("copy.json");
-    writeAll(copy, "an older copy");
+    ASSERT_TRUE(writeFile(copy, "an older copy"));
     const CliRun copied = run({ "backup", "save-copy", copy }, false, 200);
     EXPECT_EQ(copied.exitCode, 1);
     EXPECT_EQ(
         copied.err.trimmed().toStdString(), ("Failed to export backup: " + copy + ": File too large").toStdString());
-    EXPECT_EQ(readAll(copy), "an older copy");
+    EXPECT_EQ(readFile(copy), "an older copy");
 }
 
 TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
@@ -314,7 +301,7 @@ TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
     };
     for (const QByteArray& contents : shapes) {
         QDir(QFileInfo(backupFile()).absolutePath()).removeRecursively();
-        writeAll(backupFile(), contents);
+        ASSERT_TRUE(writeFile(backupFile(), contents));
 
         const CliRun status = run({ "backup", "status" }, false);
         EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
@@ -331,7 +318,7 @@ TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
         EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
         const QStringList files = filesBesideTheBackup();
         ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
-        EXPECT_EQ(readAll(QFileInfo(backupFile()).absolutePath() + "/" + files.last()), contents);
+        EXPECT_EQ(readFile(QFileInfo(backupFile()).absolutePath() + "/" + files.last()), contents);
         EXPECT_TRUE(files.last().startsWith("PagelarkBackup.unreadable-"));
         EXPECT_EQ(run({ "backup", "status", "--json" }, false).json()["bookCount"].toInt(), 2);
     }
@@ -340,11 +327,11 @@ TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
 TEST_F(BackupCliTest, saveCopyEndsCleanlyEveryTime)
 {
     // The copy used to exit while the store was still decoding the backup it never needed.
-    writeAll(backupFile(), largeBackup(1500, 25));
+    ASSERT_TRUE(writeFile(backupFile(), largeBackup(1500, 25)));
     const QString copy = root.filePath("copy.json");
     for (int round = 0; round < 40; ++round) {
         const CliRun copied = run({ "backup", "save-copy", copy }, false);
         ASSERT_EQ(copied.exitCode, 0) << "round " << round << ": " << copied.err.toStdString();
     }
-    EXPECT_EQ(readAll(copy), readAll(backupFile()));
+    EXPECT_EQ(readFile(copy), readFile(backupFile()));
 }

@@ -2,6 +2,7 @@
 #include "golden.h"
 #include "support/apple_books_fixture.h"
 #include "support/child_process.h"
+#include "support/file_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,8 @@ namespace {
 using pagelark::test::AppleBooksFixture;
 using pagelark::test::FixtureAnnotation;
 using pagelark::test::FixtureBook;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using pagelark::test::readFile;
+using pagelark::test::writeFile;
 
 struct CliRun {
     int exitCode = -1;
@@ -189,7 +178,7 @@ TEST_F(ExportCommandTest, AFullDiskKeepsTheOldFileAndFails)
     // Rollback mode: reading in WAL mode would need a 32 KB file of SQLite's own.
     ASSERT_TRUE(pagelark::test::leaveWriteAheadLogMode(AppleBooksFixture(root.filePath("Documents"))));
     const QString path = root.filePath("export.md");
-    writeAll(path, "an older export");
+    ASSERT_TRUE(writeFile(path, "an older export"));
     const struct {
         QStringList scope;
         QString prefix;
@@ -201,7 +190,7 @@ TEST_F(ExportCommandTest, AFullDiskKeepsTheOldFileAndFails)
         const CliRun result = run(QStringList { "export", "--no-backup", "-o", path } + c.scope, 200);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err.toStdString(), (c.prefix + path + ": File too large\n").toStdString());
-        EXPECT_EQ(readAll(path), "an older export");
+        EXPECT_EQ(readFile(path), "an older export");
     }
     EXPECT_EQ(QDir(root.path()).entryList({ "export*" }, QDir::Files | QDir::Hidden), QStringList { "export.md" });
 }
@@ -235,8 +224,8 @@ TEST_F(ExportCommandTest, PipesAndDevicesAreWrittenInPlace)
 TEST_F(ExportCommandTest, RefusesPagelarksOwnFilesAndTheBooksDatabases)
 {
     ASSERT_EQ(run({ "books" }).exitCode, 0); // writes the backup
-    writeAll(root.filePath("profile/data/MetadataCache.json"), "{}");
-    writeAll(root.filePath("profile/preferences/com.pagelark.Pagelark.json"), "{}");
+    ASSERT_TRUE(writeFile(root.filePath("profile/data/MetadataCache.json"), "{}"));
+    ASSERT_TRUE(writeFile(root.filePath("profile/preferences/com.pagelark.Pagelark.json"), "{}"));
     const AppleBooksFixture books(root.filePath("Documents"));
     const QString companion
         = "That belongs to the SQLite database " + books.annotationsPath() + "; Pagelark never writes over one.";
@@ -254,13 +243,13 @@ TEST_F(ExportCommandTest, RefusesPagelarksOwnFilesAndTheBooksDatabases)
     };
     for (const auto& c : cases) {
         const bool existed = QFileInfo::exists(c.path);
-        const QByteArray before = readAll(c.path);
+        const QByteArray before = readFile(c.path);
         const CliRun result = run({ "export", "--all", "--no-backup", "-o", c.path });
         EXPECT_EQ(result.exitCode, 1) << c.path.toStdString();
         EXPECT_EQ(
             result.err.toStdString(), ("Failed to export books: " + c.path + ": " + c.reason + "\n").toStdString());
         EXPECT_EQ(QFileInfo::exists(c.path), existed) << c.path.toStdString();
-        EXPECT_EQ(readAll(c.path), before) << c.path.toStdString();
+        EXPECT_EQ(readFile(c.path), before) << c.path.toStdString();
     }
 }
 

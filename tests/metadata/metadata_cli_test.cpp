@@ -1,6 +1,7 @@
 #include "support/apple_books_fixture.h"
 #include "support/child_process.h"
 #include "support/epub_folder.h"
+#include "support/file_contents.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_profile.h"
 
@@ -121,37 +122,28 @@ TEST_F(MetadataCliTest, oneBookOfflineFromItsPackage)
 
 TEST_F(MetadataCliTest, aCacheThatCannotBeReadOrWrittenLosesNothing)
 {
-    const auto readAll = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const auto writeAll = [](const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
     const QString data = QFileInfo(cacheFile()).absolutePath();
 
     // Nested too deeply to read: set aside when the lookup saves, never a crash.
     const QByteArray deep = QByteArray(70000, '[') + QByteArray(70000, ']');
-    ASSERT_TRUE(writeAll(cacheFile(), deep));
+    ASSERT_TRUE(writeFile(cacheFile(), deep));
     const CliRun looked = run({ QStringLiteral("WALDEN") }, LoopbackHttpServer::closedPortUrl());
     ASSERT_EQ(looked.exitCode, 0) << qPrintable(looked.err);
     const QStringList aside = QDir(data).entryList({ QStringLiteral("MetadataCache.unreadable-*.json") });
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readAll(data + QLatin1Char('/') + aside.first()), deep);
+    EXPECT_EQ(readFile(data + QLatin1Char('/') + aside.first()), deep);
 
     // A save that cannot finish leaves the file as it was and fails the command.
     ASSERT_TRUE(leaveWriteAheadLogMode(fixture)); // a read in WAL mode needs a 32 KB file of its own
-    const QByteArray cached = readAll(cacheFile());
+    const QByteArray cached = readFile(cacheFile());
     QByteArray other = cached;
     other.replace("\"WALDEN\"", "\"OTHER\"");
-    ASSERT_TRUE(writeAll(cacheFile(), other));
+    ASSERT_TRUE(writeFile(cacheFile(), other));
     const CliRun full = run({ QStringLiteral("WALDEN") }, LoopbackHttpServer::closedPortUrl(), 256);
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("Failed to save metadata cache: File too large\n")))
         << qPrintable(full.err);
-    EXPECT_EQ(readAll(cacheFile()), other);
+    EXPECT_EQ(readFile(cacheFile()), other);
 }
 
 TEST_F(MetadataCliTest, refreshAsksTheOnlineServicesAgain)

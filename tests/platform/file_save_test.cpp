@@ -2,6 +2,7 @@
 #include "platform/file_save.h"
 #include "support/apple_books_fixture.h"
 #include "support/child_process.h"
+#include "support/file_contents.h"
 #include "support/temp_profile.h"
 
 #include <QCoreApplication>
@@ -20,20 +21,6 @@ using namespace pagelark;
 using namespace pagelark::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 ino_t inodeOf(const QString& path)
 {
@@ -54,7 +41,7 @@ TEST(SaveFile, aShortWriteFailsWithTheSystemsReasonAndKeepsTheOldFile)
             QTemporaryDir dir;
             const QString path = dir.filePath("file.json");
             const QByteArray old = "{\"kept\": true}\n";
-            writeAll(path, old);
+            ASSERT_TRUE(writeFile(path, old));
 
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("PAGELARK_PROFILE_DIR", dir.filePath("profile"));
@@ -69,7 +56,7 @@ TEST(SaveFile, aShortWriteFailsWithTheSystemsReasonAndKeepsTheOldFile)
             if (QByteArray(mode) != "preferences") {
                 EXPECT_EQ(child.exitCode(), 1);
             }
-            EXPECT_EQ(readAll(path), old);
+            EXPECT_EQ(readFile(path), old);
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                 QStringList { "file.json" })
                 << "nothing half-written is left behind";
@@ -114,11 +101,11 @@ TEST(SaveFile, pipesAndDescriptorsChosenByTheUserAreWrittenInPlace)
 
     // A regular file is replaced whole (a new file takes its place), through a link as well.
     const QString file = dir.filePath("notes.md");
-    writeAll(file, "old");
+    ASSERT_TRUE(writeFile(file, "old"));
     const ino_t before = inodeOf(file);
     ASSERT_TRUE(QFile::link(file, dir.filePath("link.md")));
     EXPECT_EQ(saveFile(dir.filePath("link.md"), "new", SaveTarget::userChosen), "");
-    EXPECT_EQ(readAll(file), "new");
+    EXPECT_EQ(readFile(file), "new");
     EXPECT_NE(inodeOf(file), before);
     EXPECT_TRUE(QFileInfo(dir.filePath("link.md")).isSymLink());
     EXPECT_EQ(saveFile(dir.path(), "x", SaveTarget::userChosen), "That is a folder.");
@@ -131,8 +118,8 @@ TEST(SaveFile, refusesPagelarksOwnFilesAndDatabasesAsDestinations)
     const QString database = books.filePath("AEAnnotation/AEAnnotation_v1_local.sqlite");
     QDir().mkpath(QFileInfo(database).absolutePath());
     ASSERT_TRUE(executeSql(database, "CREATE TABLE ZAEANNOTATION (Z_PK INTEGER)"));
-    writeAll(AppPaths::metadataCacheFile(), "{}");
-    writeAll(AppPaths::userDefaultsFile(), "{}");
+    ASSERT_TRUE(writeFile(AppPaths::metadataCacheFile(), "{}"));
+    ASSERT_TRUE(writeFile(AppPaths::userDefaultsFile(), "{}"));
     ASSERT_TRUE(QFile::link(AppPaths::metadataCacheFile(), books.filePath("cache-link.json")));
 
     const struct {
@@ -148,15 +135,15 @@ TEST(SaveFile, refusesPagelarksOwnFilesAndDatabasesAsDestinations)
         { database + "-wal", "That belongs to the SQLite database " + database + "; Pagelark never writes over one." },
         { database + "-shm", "That belongs to the SQLite database " + database + "; Pagelark never writes over one." },
     };
-    const QByteArray databaseBytes = readAll(database);
+    const QByteArray databaseBytes = readFile(database);
     for (const auto& [path, reason] : refused) {
-        const QByteArray before = readAll(path);
+        const QByteArray before = readFile(path);
         EXPECT_EQ(saveFile(path, "# Markdown", SaveTarget::userChosen).toStdString(), reason.toStdString());
-        EXPECT_EQ(readAll(path), before) << path.toStdString();
+        EXPECT_EQ(readFile(path), before) << path.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(AppPaths::backupFile()));
     EXPECT_FALSE(QFileInfo::exists(database + "-wal"));
-    EXPECT_EQ(readAll(database), databaseBytes);
+    EXPECT_EQ(readFile(database), databaseBytes);
 
     // Beside them, anything else may be written; and the stores themselves still write their files.
     EXPECT_EQ(saveFile(books.filePath("AEAnnotation/notes.md"), "# Markdown", SaveTarget::userChosen), "");
