@@ -5,9 +5,20 @@
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace pagelark::test {
+
+// Runs `body` in a forked copy of this process and returns its exit code, or nothing when it
+// died of a signal or was still running after `timeoutMs` (it is then killed). A hang or crash
+// thus fails one test instead of stopping the suite.
+std::optional<int> exitCodeInChild(const std::function<int()>& body, int timeoutMs = 20000);
+
+// For use inside `body`: when running as root, becomes the unprivileged user "nobody", for whom
+// file modes count (root may write a folder of mode 0555). False when that failed.
+bool dropRootPrivileges();
 
 // Caps the size of every file the child writes. SIGXFSZ is ignored, so a write past the cap fails
 // with EFBIG ("File too large") the way a full disk fails a write: a short write without root.
