@@ -324,14 +324,29 @@ TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
     }
 }
 
-TEST_F(BackupCliTest, saveCopyEndsCleanlyEveryTime)
+TEST_F(BackupCliTest, commandsEndCleanlyEveryTime)
 {
-    // The copy used to exit while the store was still decoding the backup it never needed.
+    // The copy used to exit while the store was still decoding the backup it never needed; no
+    // command may leave work running on another thread when it exits.
     ASSERT_TRUE(writeFile(backupFile(), largeBackup(1500, 25)));
     const QString copy = root.filePath("copy.json");
-    for (int round = 0; round < 40; ++round) {
-        const CliRun copied = run({ "backup", "save-copy", copy }, false);
-        ASSERT_EQ(copied.exitCode, 0) << "round " << round << ": " << copied.err.toStdString();
+    const struct {
+        QStringList args;
+        bool withDataFolder;
+        int rounds;
+    } commands[] = {
+        { { "backup", "save-copy", copy }, false, 40 },
+        { { "backup", "status" }, false, 10 },
+        { { "books", "--source", "backup" }, false, 10 },
+        { { "stats", "--no-backup" }, true, 10 },
+        { { "export", "--all", "--no-backup", "-o", root.filePath("all.md") }, true, 10 },
+    };
+    for (const auto& c : commands) {
+        for (int round = 0; round < c.rounds; ++round) {
+            const CliRun result = run(c.args, c.withDataFolder);
+            ASSERT_EQ(result.exitCode, 0)
+                << c.args.join(' ').toStdString() << ", round " << round << ": " << result.err.toStdString();
+        }
     }
     EXPECT_EQ(readFile(copy), readFile(backupFile()));
 }

@@ -5,6 +5,7 @@
 #include "support/loopback_http_server.h"
 #include "support/temp_profile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,32 @@ TEST_F(MetadataCliTest, aCacheThatCannotBeReadOrWrittenLosesNothing)
     EXPECT_TRUE(full.err.contains(QStringLiteral("Failed to save metadata cache: File too large\n")))
         << qPrintable(full.err);
     EXPECT_EQ(readFile(cacheFile()), other);
+}
+
+TEST_F(MetadataCliTest, twoLookupsAtOnceKeepBothRecords)
+{
+    // The first lookup's answer is held back until the second has saved: its own save must take
+    // in what the second wrote meanwhile instead of writing the cache it read at start.
+    server.setHandler([](const HttpRequest& request) {
+        HttpResponse response = HttpResponse::notFound();
+        const QString query = QString::fromUtf8(QByteArray::fromPercentEncoding(request.query).replace('+', ' '));
+        if (query.contains(QStringLiteral("Book 1")))
+            response.delayMs = 1500;
+        return response;
+    });
+    QProcess slow;
+    startCli(slow, { QStringLiteral("BOOK1") }, server.url());
+    for (QDeadlineTimer deadline(30000); server.inFlight() == 0 && !deadline.hasExpired();)
+        QThread::msleep(10);
+    ASSERT_EQ(server.inFlight(), 1) << "the first lookup never asked";
+    const CliRun quick = run({ QStringLiteral("BOOK2") }, server.url());
+    ASSERT_EQ(quick.exitCode, 0) << qPrintable(quick.err);
+    ASSERT_TRUE(slow.waitForFinished(60000));
+    EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
+
+    QStringList keys = QJsonDocument::fromJson(readFile(cacheFile())).object().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { QStringLiteral("BOOK1"), QStringLiteral("BOOK2") }));
 }
 
 TEST_F(MetadataCliTest, refreshAsksTheOnlineServicesAgain)
