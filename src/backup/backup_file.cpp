@@ -199,7 +199,7 @@ public:
     QString problem;
 
     bool Null() { return skipped() || scalar(Value::null); }
-    bool Bool(bool) { return skipped() || fail("a true/false value"); }
+    bool Bool(bool) { return skipped() || fail("true/false value"); }
     bool Int(int n) { return integer(n); }
     bool Uint(unsigned n) { return integer(n); }
     bool Int64(std::int64_t n) { return integer(n); }
@@ -224,7 +224,7 @@ public:
         double value = 0;
         const auto [ptr, error] = std::from_chars(text, end, value);
         if (ptr != end || error != std::errc())
-            return fail("number out of range");
+            return fail("number (out of range)");
         return number(value);
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
@@ -292,7 +292,7 @@ public:
             return true;
         case Level::root:
             if (m_field != Field::books)
-                return fail("an object");
+                return fail("object");
             m_rootSeen |= bit(Field::books); // a second "books" adds to the first
             m_level = Level::books;
             return true;
@@ -303,7 +303,7 @@ public:
             return true;
         case Level::book:
             if (m_field != Field::annotations)
-                return fail("an object");
+                return fail("object");
             m_seen |= bit(Field::annotations); // a second "annotations" adds to the first
             m_level = Level::annotations;
             return true;
@@ -314,7 +314,7 @@ public:
             return true;
         case Level::annotation:
         case Level::done:
-            return fail("an object");
+            return fail("object");
         }
         return false;
     }
@@ -357,7 +357,7 @@ public:
         }
         return false;
     }
-    bool StartArray() { return skipping() ? enterSkipped() : fail("an array"); }
+    bool StartArray() { return skipping() ? enterSkipped() : fail("array"); }
     bool EndArray(rapidjson::SizeType) { return leaveSkipped(); }
 
 private:

@@ -94,12 +94,19 @@ QString SharedFile::whileLocked(const std::function<QString()>& change)
     QLockFile lock(m_path + QStringLiteral(".lock"));
     // Only a lock whose process has gone is stale, however long a large save takes.
     lock.setStaleLockTime(0);
+    errno = 0;
     if (!lock.tryLock(lockTimeoutMs)) {
         if (lock.error() == QLockFile::LockFailedError)
             return QStringLiteral("Another Pagelark process has kept %1 locked for %2 seconds.")
                 .arg(QDir::toNativeSeparators(m_path))
                 .arg(lockTimeoutMs / 1000);
-        return QStringLiteral("Cannot create the lock file beside %1.").arg(QDir::toNativeSeparators(m_path));
+        // QLockFile keeps the system's reason to itself; the failed call left it in errno (a full
+        // disk fails the lock file's few bytes first).
+        const int reason = errno;
+        const QString cannot
+            = QStringLiteral("Cannot create the lock file beside %1").arg(QDir::toNativeSeparators(m_path));
+        return reason != 0 ? cannot + QStringLiteral(": ") + qt_error_string(reason) + QLatin1Char('.')
+                           : cannot + QLatin1Char('.');
     }
     return change();
 }

@@ -232,8 +232,7 @@ TEST_F(BackupCliTest, diagnosticsPrintTheFiguresAndPaths)
 
 TEST_F(BackupCliTest, twoMergesAtOnceKeepEveryEntry)
 {
-    ASSERT_TRUE(writeFile(backupFile(), largeBackup(1500, 25)));
-    const QByteArray canonicalBackup = QFileInfo(backupFile()).canonicalFilePath().toUtf8();
+    const QByteArray large = largeBackup(1500, 25);
     const QString otherDocuments = root.filePath("Other/Documents");
     AppleBooksFixture other(otherDocuments);
     other.addBook({ .assetId = "OTHER", .title = "Other", .author = "Someone" });
@@ -241,16 +240,24 @@ TEST_F(BackupCliTest, twoMergesAtOnceKeepEveryEntry)
     ASSERT_TRUE(other.write());
 
     // The second merge is held while it has the old backup open; the first runs to the end
-    // meanwhile. The second must take in what the first saved before it writes.
+    // meanwhile. The second must take in what the first saved before it writes. On a busy machine
+    // the moment may be missed: then it is tried again.
     QProcess second;
-    start(second, { "backup", "merge", "--data-folder", otherDocuments }, false);
-    ASSERT_TRUE(second.waitForStarted());
-    const pid_t pid = pid_t(second.processId());
     bool held = false;
-    for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && !held;) {
-        held = hasOpen(pid, canonicalBackup) && ::kill(pid, SIGSTOP) == 0;
+    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(second.waitForFinished(60000));
+        }
+        ASSERT_TRUE(writeFile(backupFile(), large));
+        const QByteArray canonicalBackup = QFileInfo(backupFile()).canonicalFilePath().toUtf8();
+        start(second, { "backup", "merge", "--data-folder", otherDocuments }, false);
+        ASSERT_TRUE(second.waitForStarted());
+        const pid_t pid = pid_t(second.processId());
+        for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !held;)
+            held = hasOpen(pid, canonicalBackup) && ::kill(pid, SIGSTOP) == 0;
     }
     ASSERT_TRUE(held) << "the second merge was never seen reading the backup";
+    const pid_t pid = pid_t(second.processId());
     const CliRun first = run({ "backup", "merge" });
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(second.waitForFinished(60000));
@@ -281,6 +288,13 @@ TEST_F(BackupCliTest, aSaveThatCannotFinishKeepsTheOldBackupAndFails)
         EXPECT_EQ(readFile(backupFile()), before);
         EXPECT_EQ(filesBesideTheBackup(), QStringList { "PagelarkBackup.json" });
     }
+    // So full that even the lock file's few bytes fail.
+    const CliRun locked = run({ "backup", "merge" }, true, 8);
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_EQ(locked.err.trimmed().toStdString(),
+        ("Failed to save backup: Cannot create the lock file beside " + backupFile() + ": File too large.")
+            .toStdString());
+    EXPECT_EQ(readFile(backupFile()), before);
 
     const QString copy = root.filePath("copy.json");
     ASSERT_TRUE(writeFile(copy, "an older copy"));
