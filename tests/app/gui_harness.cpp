@@ -3,6 +3,8 @@
 #include "platform/app_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QQmlProperty>
 #include <QTest>
@@ -58,8 +60,14 @@ void saveScreenshot(QQuickWindow* window, const QString& name)
     window->grabWindow().save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
-TestServices::TestServices(const QString& grantedFolder, const QString& appearance)
+TestServices::TestServices(const QString& grantedFolder, const QString& appearance, const QByteArray& preferencesFile)
 {
+    if (!preferencesFile.isNull()) {
+        QDir().mkpath(QFileInfo(AppPaths::userDefaultsFile()).absolutePath());
+        QFile file(AppPaths::userDefaultsFile());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(preferencesFile);
+    }
     defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
     SettingsManager::migrateLegacyPreferences(*defaults);
     folderAccess = std::make_unique<DataFolderAccess>(*defaults, home.path());
@@ -91,8 +99,8 @@ AppServices TestServices::services()
         httpClient.get() };
 }
 
-AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance)
-    : TestServices(grantedFolder, appearance)
+AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance, const QByteArray& preferencesFile)
+    : TestServices(grantedFolder, appearance, preferencesFile)
 {
     engine = std::make_unique<QQmlApplicationEngine>();
     exposeServices(*engine, services());

@@ -45,8 +45,9 @@ void saveScreenshot(QQuickWindow* window, const QString& name);
 // home folder.
 struct TestServices {
     // `grantedFolder`: the Apple Books documents folder stored as the grant (none: first launch).
-    explicit TestServices(
-        const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"));
+    // `preferencesFile`: what the preferences file holds at start (none: no file).
+    explicit TestServices(const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"),
+        const QByteArray& preferencesFile = QByteArray());
     ~TestServices();
     AppServices services();
 
@@ -68,8 +69,8 @@ struct TestServices {
 // The whole application showing the main window offscreen.
 class AppUnderTest : public TestServices {
 public:
-    explicit AppUnderTest(
-        const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"));
+    explicit AppUnderTest(const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"),
+        const QByteArray& preferencesFile = QByteArray());
     ~AppUnderTest();
 
     QQuickWindow* window() const { return m_window; }
