@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QProcess>
 #include <QQmlProperty>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace pagelark::test {
 
@@ -53,9 +56,47 @@ void QmlMessageCollector::clear()
 
 void saveScreenshot(QQuickWindow* window, const QString& name)
 {
-    const QString folder = QStringLiteral(PAGELARK_SCREENSHOT_DIR);
+    const QString folder = qEnvironmentVariableIsEmpty("PAGELARK_SCREENSHOT_DIR")
+        ? QStringLiteral(PAGELARK_SCREENSHOT_DIR)
+        : qEnvironmentVariable("PAGELARK_SCREENSHOT_DIR");
     QDir().mkpath(folder);
     window->grabWindow().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+std::optional<::testing::AssertionResult> runInChildProcess(int timeoutMs)
+{
+    static const char* marker = "PAGELARK_TEST_CHILD";
+    if (qEnvironmentVariableIsSet(marker))
+        return std::nullopt;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name())) });
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return ::testing::AssertionFailure() << "the child did not finish within " << timeoutMs << " ms\n"
+                                             << child.readAll().toStdString();
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return ::testing::AssertionFailure()
+            << (child.exitStatus() == QProcess::CrashExit ? "the child crashed\n" : "the child failed\n")
+            << child.readAll().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+bool showActive(QQuickWindow* window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window);
 }
 
 TestServices::TestServices(const QString& grantedFolder, const QString& appearance)
@@ -98,8 +139,7 @@ AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearan
     if (!engine->rootObjects().isEmpty())
         m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
     if (m_window) {
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window);
+        EXPECT_TRUE(showActive(m_window));
     }
 }
 

@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
 
 namespace pagelark::test {
 
@@ -39,6 +42,15 @@ inline QVariant prop(QObject* object, const char* name)
 
 // Saves a PNG of the window into the build's screenshots folder.
 void saveScreenshot(QQuickWindow* window, const QString& name);
+
+// For faults that crash or hang the process: the running test calls this first; in the test
+// process it runs the same test again in a child process and reports whether that passed within
+// the timeout, in the child it returns nullopt and the test goes on with the risky part.
+std::optional<::testing::AssertionResult> runInChildProcess(int timeoutMs = 60000);
+
+// Shows the window and gives it the keyboard as a person would by clicking it: on a real X
+// server keys only reach the window that has focus. Returns whether it became active.
+bool showActive(QQuickWindow* window);
 
 // The shared objects as the composition root builds them, in a throw-away profile with its own
 // home folder.
