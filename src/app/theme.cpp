@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QWindow>
+
+#include <cmath>
 
 namespace pagelark {
 
@@ -26,6 +29,17 @@ Theme::Theme(bool systemIsDark, QObject* parent)
     , m_systemIsDark(systemIsDark)
 {
     apply();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWindowType()) {
+        QEvent paletteChange(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(watched, &paletteChange);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool Theme::desktopPrefersDark()
@@ -101,11 +115,11 @@ QColor Theme::text() const
 }
 QColor Theme::secondaryText() const
 {
-    return pick(m_dark, "#6e6e73", "#a1a1a6");
+    return pick(m_dark, "#5c5c61", "#a6a6ab");
 }
 QColor Theme::tertiaryText() const
 {
-    return pick(m_dark, "#9d9da3", "#727277");
+    return pick(m_dark, "#68686d", "#98989d");
 }
 QColor Theme::controlBackground() const
 {
@@ -129,11 +143,27 @@ QColor Theme::hover() const
 }
 QColor Theme::selection() const
 {
-    return withOpacity(accent(), m_dark ? 0.35 : 0.18);
+    return withOpacity(accent(), m_dark ? 0.25 : 0.12);
 }
 QColor Theme::accent() const
 {
-    return named(NamedColor::Blue);
+    return pick(m_dark, "#0060df", "#0a64e0");
+}
+QColor Theme::accentText() const
+{
+    return pick(m_dark, "#0060df", "#4da3ff");
+}
+QColor Theme::focusRing() const
+{
+    return m_dark ? accentText() : accent();
+}
+QColor Theme::switchOff() const
+{
+    return pick(m_dark, "#8a8a8f", "#7c7c81");
+}
+QColor Theme::menuBackground() const
+{
+    return pick(m_dark, "#fbfbfc", "#2c2c2e");
 }
 
 QColor Theme::withOpacity(const QColor& color, double opacity) const
@@ -141,6 +171,55 @@ QColor Theme::withOpacity(const QColor& color, double opacity) const
     QColor c = color;
     c.setAlphaF(float(color.alphaF() * opacity));
     return c;
+}
+
+QColor Theme::blend(const QColor& top, const QColor& below) const
+{
+    const double a = top.alphaF();
+    auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
+        float(mix(top.blueF(), below.blueF())));
+}
+
+namespace {
+
+double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color)
+{
+    const QColor c = color.toRgb();
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double Theme::contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::readable(const QColor& color, const QColor& background, double minimum) const
+{
+    const QColor opaque = blend(color, background);
+    if (contrastRatio(opaque, background) >= minimum)
+        return opaque;
+    // Mix towards black or white, whichever the background is further from, in small steps so
+    // the hue stays recognisable.
+    const QColor target = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor candidate = opaque;
+    for (int step = 1; step <= 40; ++step) {
+        QColor towards = target;
+        towards.setAlphaF(float(step / 40.0));
+        candidate = blend(towards, opaque);
+        if (contrastRatio(candidate, background) >= minimum)
+            break;
+    }
+    return candidate;
 }
 
 QString Theme::nativeShortcut(const QString& portable) const

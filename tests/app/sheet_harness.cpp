@@ -1,5 +1,7 @@
 #include "sheet_harness.h"
 
+#include "gui_harness.h"
+
 #include "support/temp_profile.h"
 
 #include <QQmlComponent>
@@ -196,8 +198,7 @@ QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const
     }
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     if (QQuickWindow* window = windowOf(object)) {
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(showActive(window));
     }
     return object;
 }
@@ -230,8 +231,7 @@ QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width, int hei
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     window->resize(width, height);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(showActive(window));
     return window;
 }
 
