@@ -97,7 +97,12 @@ void BookInfoModel::setActive(bool active)
         load(false);
     } else if (!active) {
         // The closed panel keeps nothing: reopening shows the waiting state and resolves again.
-        cancel();
+        // The lookup the panel started on opening stops; a Refresh the user asked for runs on
+        // and stores what it finds for next time.
+        if (m_loadIsRefresh)
+            letLoadFinishAlone();
+        else
+            cancel();
         m_metadata.reset();
         emit contentChanged();
     }
@@ -115,6 +120,7 @@ void BookInfoModel::load(bool forceRefresh)
     cancel();
     auto* watcher = new QFutureWatcher<BookMetadata>(this);
     m_watcher = watcher;
+    m_loadIsRefresh = forceRefresh;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (watcher != m_watcher)
@@ -128,6 +134,17 @@ void BookInfoModel::load(bool forceRefresh)
     watcher->setFuture(m_resolver(m_book, forceRefresh));
     emit isLoadingChanged();
     emit contentChanged();
+}
+
+void BookInfoModel::letLoadFinishAlone()
+{
+    if (!m_watcher)
+        return;
+    // Without its watcher the resolution goes on in the pool; only its answer to us is dropped.
+    m_watcher->disconnect(this);
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
+    emit isLoadingChanged();
 }
 
 void BookInfoModel::cancel()

@@ -1,7 +1,10 @@
 #include "app/theme.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -36,6 +39,9 @@ Theme::Theme(bool systemIsDark, QObject* parent)
 bool Theme::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show && watched->isWindowType()) {
+        // Reading the window's palette makes the window hold one, which every control made in
+        // it later (sheets, menus, tooltips) inherits; the change event fills it from ours.
+        (void)watched->property("palette");
         QEvent paletteChange(QEvent::ApplicationPaletteChange);
         QCoreApplication::sendEvent(watched, &paletteChange);
     }
@@ -161,6 +167,10 @@ QColor Theme::switchOff() const
 {
     return pick(m_dark, "#8a8a8f", "#7c7c81");
 }
+QColor Theme::buttonFace() const
+{
+    return pick(m_dark, "#ffffff", "#3a3a3c");
+}
 QColor Theme::menuBackground() const
 {
     return pick(m_dark, "#fbfbfc", "#2c2c2e");
@@ -171,6 +181,24 @@ QColor Theme::withOpacity(const QColor& color, double opacity) const
     QColor c = color;
     c.setAlphaF(float(color.alphaF() * opacity));
     return c;
+}
+
+QString Theme::digitsFamily() const
+{
+    const QFont font = QGuiApplication::font();
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(u'0');
+    bool tabular = true;
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        tabular = tabular && qFuzzyCompare(metrics.horizontalAdvance(QChar(digit)), width);
+    return tabular ? font.family() : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+double Theme::pointsForPixels(double pixels) const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return pixels * 72.0 / dpi;
 }
 
 QColor Theme::blend(const QColor& top, const QColor& below) const
@@ -231,7 +259,7 @@ QPalette Theme::palette() const
 {
     QPalette p;
     const QColor base = textBackground();
-    const QColor button = m_dark ? QColor("#3a3a3c") : QColor("#ffffff");
+    const QColor button = buttonFace();
     p.setColor(QPalette::Window, window());
     p.setColor(QPalette::WindowText, text());
     p.setColor(QPalette::Base, base);

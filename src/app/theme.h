@@ -41,6 +41,8 @@ class Theme : public QObject {
     // The track of a switch that is off: visible against the control background.
     Q_PROPERTY(QColor switchOff READ switchOff NOTIFY changed)
     Q_PROPERTY(QColor menuBackground READ menuBackground NOTIFY changed)
+    // The face of the stock push buttons.
+    Q_PROPERTY(QColor buttonFace READ buttonFace NOTIFY changed)
     Q_PROPERTY(QColor red READ red NOTIFY changed)
     Q_PROPERTY(QColor orange READ orange NOTIFY changed)
     Q_PROPERTY(QColor yellow READ yellow NOTIFY changed)
@@ -55,6 +57,9 @@ class Theme : public QObject {
     Q_PROPERTY(int caption2 READ caption2 CONSTANT)
     Q_PROPERTY(int subheadline READ subheadline CONSTANT)
     Q_PROPERTY(int headline READ headline CONSTANT)
+    // A family whose digits all have one width, for numbers that line up (card positions, help
+    // step numbers): the interface font when its figures are tabular, else the fixed-pitch font.
+    Q_PROPERTY(QString digitsFamily READ digitsFamily CONSTANT)
 
 public:
     // `systemIsDark` is the desktop's scheme, read once at start-up.
@@ -85,6 +90,7 @@ public:
     QColor focusRing() const;
     QColor switchOff() const;
     QColor menuBackground() const;
+    QColor buttonFace() const;
     QColor red() const { return named(NamedColor::Red); }
     QColor orange() const { return named(NamedColor::Orange); }
     QColor yellow() const { return named(NamedColor::Yellow); }
@@ -99,6 +105,10 @@ public:
     int caption2() const { return 10; }
     int subheadline() const { return 12; }
     int headline() const { return 14; }
+    QString digitsFamily() const;
+    // The point size that draws text `pixels` high on this screen: for the sizes between whole
+    // pixels (font.pixelSize takes integers only).
+    Q_INVOKABLE double pointsForPixels(double pixels) const;
 
     QColor named(NamedColor color) const;
     // `color` with its alpha multiplied by `opacity`.

@@ -115,6 +115,7 @@ TestServices::TestServices(const QString& grantedFolder, const QString& appearan
     bookPrefs = std::make_unique<BookPreferencesStore>(*defaults);
     theme = std::make_unique<Theme>(false);
     folderGrant = std::make_unique<FolderAccess>(*folderAccess);
+    saveLocation = std::make_unique<SaveLocation>(*defaults);
 }
 
 TestServices::~TestServices()
@@ -127,7 +128,8 @@ TestServices::~TestServices()
 
 AppServices TestServices::services()
 {
-    return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get() };
+    return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get(),
+        saveLocation.get() };
 }
 
 AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance)

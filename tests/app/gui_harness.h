@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/folder_access.h"
+#include "app/save_location.h"
 #include "app/theme.h"
 #include "backup/backup_store.h"
 #include "library/apple_books_database.h"
@@ -73,6 +74,7 @@ struct TestServices {
     std::unique_ptr<BookPreferencesStore> bookPrefs;
     std::unique_ptr<Theme> theme;
     std::unique_ptr<FolderAccess> folderGrant;
+    std::unique_ptr<SaveLocation> saveLocation;
 };
 
 // The whole application showing the main window offscreen.

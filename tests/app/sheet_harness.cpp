@@ -45,6 +45,11 @@ QObject* search(QObject* node, const QString& name, bool visibleOnly, QSet<QObje
     const QVariant popupItem = node->property("popup");
     if (auto* popup = popupItem.value<QObject*>())
         next << popup;
+    // Dialogs keep their title and buttons in a header and a footer.
+    for (const char* part : { "header", "footer" }) {
+        if (auto* item = node->property(part).value<QQuickItem*>())
+            next << item;
+    }
     for (QObject* child : next) {
         if (QObject* found = search(child, name, visibleOnly, seen))
             return found;
@@ -173,6 +178,25 @@ void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(window, Qt::Key(key), modifiers);
     QTest::qWait(30);
+}
+
+QQuickItem* saveDialogNameField(QQuickWindow* window)
+{
+    QQuickItem* field = nullptr;
+    waitFor([&] { return (field = findItem(window, QStringLiteral("fileNameTextField"), true)) != nullptr; }, 3000);
+    return field;
+}
+
+void typeSaveName(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* field = saveDialogNameField(window);
+    ASSERT_NE(field, nullptr);
+    click(field);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : name)
+        QTest::keyClick(window, c.toLatin1());
+    ASSERT_EQ(field->property("text").toString(), name);
+    pressKey(window, Qt::Key_Return);
 }
 
 QQuickWindow* windowOf(QObject* object)

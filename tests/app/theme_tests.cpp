@@ -39,6 +39,8 @@ QList<Pair> pairsDrawnIn(const Theme& t)
         4.5 };
     // White text on accent fills: highlighted menu entries, the selected help topic, default buttons.
     pairs << Pair { "accent fill", white, t.accent(), 4.5 };
+    // A destructive stock button: red on the button face.
+    pairs << Pair { "destructive button", t.readable(t.named(NamedColor::Red), t.buttonFace()), t.buttonFace(), 4.5 };
     // Focus rings and the off switch against what is around them.
     pairs << Pair { "focus ring", t.focusRing(), t.window(), 3.0 }
           << Pair { "focus ring", t.focusRing(), t.sidebar(), 3.0 }

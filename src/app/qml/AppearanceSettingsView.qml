@@ -30,6 +30,7 @@ ScrollView {
                 }
                 SymbolPicker {
                     objectName: "colorSchemePicker"
+                    accessibleName: "Color Scheme"
                     options: [
                         { text: "System", symbol: "circle.lefthalf.filled" },
                         { text: "Light", symbol: "sun.max.fill" },
@@ -97,6 +98,7 @@ ScrollView {
                 }
                 SymbolPicker {
                     objectName: "dateFormatPicker"
+                    accessibleName: "Date Format"
                     options: (root.settings ? root.settings.dateFormatOptionNames : []).map(name => ({ text: name, symbol: "" }))
                     currentIndex: root.settings ? root.settings.dateFormat : 3
                     onActivated: index => root.settings.dateFormatRaw = options[index].text

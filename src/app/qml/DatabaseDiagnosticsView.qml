@@ -152,7 +152,7 @@ Sheet {
                 Layout.alignment: Qt.AlignHCenter
                 name: "exclamationmark.triangle"
                 size: 32
-                color: theme.orange
+                color: theme.readable(theme.orange, theme.window, 3)
             }
             Text {
                 objectName: "diagnosticsErrorMessage"
