@@ -42,6 +42,14 @@ void FileDialogAssist::setDialog(QObject* dialog)
     emit dialogChanged();
 }
 
+void FileDialogAssist::setStartFolder(const QUrl& folder)
+{
+    if (folder == m_startFolder)
+        return;
+    m_startFolder = folder;
+    emit startFolderChanged();
+}
+
 void FileDialogAssist::setMessageItem(QQuickItem* item)
 {
     if (item == m_messageItem)
@@ -95,6 +103,12 @@ void FileDialogAssist::takeStandIn(QObject* standIn)
         }
         if (standIn->metaObject()->indexOfSignal("selectedFileChanged(QUrl)") >= 0)
             connect(standIn, SIGNAL(selectedFileChanged(QUrl)), this, SLOT(repairSelectedFile()));
+        if (standIn->inherits("QQuickFolderDialogImpl")) {
+            if (m_startFolder.isValid())
+                standIn->setProperty("currentFolder", m_startFolder);
+            connect(standIn, SIGNAL(currentFolderChanged(QUrl)), this, SLOT(chooseShownFolder()));
+            chooseShownFolder();
+        }
         auto* field = standIn->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
         if (field && field->isVisible()) {
             m_nameField = field;
@@ -124,6 +138,18 @@ void FileDialogAssist::nameFieldAccepted()
     }
     m_standIn->setProperty("selectedFile", QUrl::fromLocalFile(path));
     QMetaObject::invokeMethod(m_standIn, "accept");
+}
+
+void FileDialogAssist::chooseShownFolder()
+{
+    // After Qt has made its own choice for the folder just entered.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_standIn || !m_standIn->inherits("QQuickFolderDialogImpl"))
+            return;
+        if (auto* list = m_standIn->findChild<QQuickItem*>(QStringLiteral("fileDialogListView")))
+            list->setProperty("currentIndex", -1);
+        m_standIn->setProperty("selectedFolder", m_standIn->property("currentFolder"));
+    });
 }
 
 void FileDialogAssist::repairSelectedFile()

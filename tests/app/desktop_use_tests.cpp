@@ -98,9 +98,10 @@ TEST_F(DesktopUse, everythingFitsAndWorksAtTheMinimumSize)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->window()->width() == 900; }, 2000));
     app->settle();
     EXPECT_EQ(app->window()->minimumSize(), QSize(900, 700));
-    const QRectF window(0, 0, app->window()->width(), app->window()->height());
-    auto inside = [&](QQuickItem* item, const QString& what) {
+    // Every control keeps the pane's margin to the window's right edge; menus only need to fit.
+    auto inside = [&](QQuickItem* item, const QString& what, double margin = 12) {
         ASSERT_NE(item, nullptr) << what.toStdString();
+        const QRectF window(0, 0, app->window()->width() - margin, app->window()->height());
         const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         EXPECT_TRUE(window.contains(rect)) << what.toStdString() << " at " << rect.x() << "," << rect.y() << " "
                                            << rect.width() << "x" << rect.height();
@@ -111,17 +112,21 @@ TEST_F(DesktopUse, everythingFitsAndWorksAtTheMinimumSize)
         inside(app->findVisible(QString::fromLatin1(name)), QString::fromLatin1(name));
     for (const char* button : { "selectButton", "copyButton", "copiedSeal", "dateText", "kindChip" })
         inside(card(0)->findChild<QQuickItem*>(QString::fromLatin1(button)), QStringLiteral("card 0 ") + button);
+    inside(card(0), QStringLiteral("card 0"));
+    // Nothing is cut short: the date is shown whole.
+    QQuickItem* date = card(0)->findChild<QQuickItem*>(QStringLiteral("dateText"));
+    EXPECT_FALSE(date->property("truncated").toBool());
     app->screenshot(QStringLiteral("main-window-900x700"));
 
     // The menus open inside the window, and the card buttons still work.
     app->click(app->find(QStringLiteral("viewOptionsMenu")));
     QQuickItem* entry = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = app->findVisible(QStringLiteral("clearCopiedItem"))); }, 2000));
-    inside(entry, QStringLiteral("Clear All Copied Marks"));
+    inside(entry, QStringLiteral("Clear All Copied Marks"), 0);
     key(Qt::Key_Escape);
     app->click(app->find(QStringLiteral("exportMenu")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = app->findVisible(QStringLiteral("export0Format2"))); }, 2000));
-    inside(entry, QStringLiteral("Export All as CSV"));
+    inside(entry, QStringLiteral("Export All as CSV"), 0);
     app->screenshot(QStringLiteral("main-window-900x700-export-menu"));
     key(Qt::Key_Escape);
     app->click(card(1)->findChild<QQuickItem*>(QStringLiteral("copyButton")));

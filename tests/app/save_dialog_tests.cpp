@@ -193,8 +193,25 @@ TEST(FolderChooser, showsWhatToChooseBesideTheFolders)
     const QRectF rect = message->mapRectToScene(QRectF(0, 0, message->width(), message->height()));
     EXPECT_TRUE(QRectF(0, 0, app.window()->width(), app.window()->height()).contains(rect));
     EXPECT_GT(message->height(), 0);
-    app.screenshot(QStringLiteral("folder-chooser"));
     QMetaObject::invokeMethod(chooser, "reject");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.database->errorMessage().isEmpty(); }, 5000));
+
+    // Opened on the Apple Books folder, Choose takes that folder itself (Qt's own chooser would
+    // take its first subfolder), and the library loads from it.
+    const QString documents = app.home.filePath(QStringLiteral("Library/Containers/com.apple.iBooksX/Data/Documents"));
+    writeSmallLibrary(documents);
+    app.click(app.find(QStringLiteral("chooseFolderButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop(chooser, "visible").toBool(); }, 3000));
+    app.settle();
+    app.screenshot(QStringLiteral("folder-chooser"));
+    QQuickItem* choose = findItemWithText(app.window(), QStringLiteral("Choose"));
+    while (choose && !choose->inherits("QQuickAbstractButton"))
+        choose = choose->parentItem();
+    ASSERT_NE(choose, nullptr);
+    EXPECT_TRUE(choose->isEnabled());
+    app.click(choose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.database->books().size() == 3; }, 5000));
+    EXPECT_EQ(app.folderAccess->resolveDataFolder().value_or(QString()).toStdString(), documents.toStdString());
 }
 
 } // namespace

@@ -155,8 +155,10 @@ Rectangle {
             Text {
                 objectName: "wordCountLabel"
                 visible: card.wordCount !== 0
+                // A pixel to spare: laid out at exactly its measured width, text can still elide.
                 Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 Layout.minimumWidth: Math.min(implicitWidth, 40)
                 text: card.wordCount + " words"
                 font.pixelSize: theme.caption2
@@ -178,7 +180,8 @@ Rectangle {
                 visible: card.hasDate
                 Layout.leftMargin: -3
                 Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 Layout.minimumWidth: Math.min(implicitWidth, 40)
                 text: card.dateText
                 font.pixelSize: theme.caption2

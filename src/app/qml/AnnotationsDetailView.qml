@@ -111,144 +111,150 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // Identity band
-        RowLayout {
+        // Identity band: the title with the book's buttons at its right, then the author and the
+        // counts across the whole pane (beside the buttons they pushed the pane past a narrow
+        // window's edge).
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 16
             Layout.topMargin: 16
             Layout.bottomMargin: 10
-            spacing: 12
+            spacing: 4
 
-            ColumnLayout {
+            RowLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: 6
                 Text {
                     objectName: "bookTitle"
                     Layout.fillWidth: true
+                    Layout.rightMargin: 6
                     text: root.pane ? root.pane.displayTitle : ""
                     font.pixelSize: settings.bookTitleFontSize + 6
                     font.weight: Font.Bold
                     color: theme.text
                     elide: Text.ElideRight
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
-                RowLayout {
-                    spacing: 6
-                    Layout.fillWidth: true
-                    Text {
-                        objectName: "bookAuthor"
-                        text: root.pane ? root.pane.displayAuthor : ""
-                        font.pixelSize: settings.bookAuthorFontSize
-                        color: theme.secondaryText
-                        elide: Text.ElideRight
-                        Layout.maximumWidth: root.width * 0.55
-                    }
-                    Text {
-                        visible: root.pane !== null && root.pane.showsGenre
-                        text: "·"
-                        font.pixelSize: settings.bookAuthorFontSize
-                        color: theme.secondaryText
-                        Accessible.ignored: true
-                    }
-                    Text {
-                        visible: root.pane !== null && root.pane.showsGenre
-                        text: root.pane ? root.pane.genre : ""
-                        font.pixelSize: settings.bookAuthorFontSize
-                        color: theme.secondaryText
-                        elide: Text.ElideRight
-                    }
+                BusyIndicator {
+                    visible: root.pane !== null && root.pane.isRefreshing
+                    running: visible
+                    implicitWidth: 18
+                    implicitHeight: 18
                 }
-                RowLayout {
-                    objectName: "countsRow"
-                    Layout.topMargin: 4
-                    spacing: 12
-                    MetricLabel {
-                        id: highlightsMetric
-                        objectName: "highlightsMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.highlightCount : 0
-                        label: "highlights"
-                        color: theme.readable(theme.yellow, theme.window, 3)
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
-                    MetricLabel {
-                        id: notesWithHighlightMetric
-                        objectName: "notesWithHighlightMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.notesWithHighlightCount : 0
-                        label: "highlights with notes"
-                        color: theme.readable(theme.blue, theme.window, 3)
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
-                    MetricLabel {
-                        id: notesMetric
-                        objectName: "notesMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.noteCount : 0
-                        label: "notes"
-                        color: theme.readable(theme.green, theme.window, 3)
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
-                    Rectangle {
-                        objectName: "wordsDivider"
-                        visible: wordsMetric.visible
-                            && (highlightsMetric.visible || notesWithHighlightMetric.visible || notesMetric.visible)
-                        implicitWidth: 1
-                        implicitHeight: 12
-                        color: theme.separator
-                    }
-                    MetricLabel {
-                        id: wordsMetric
-                        objectName: "wordsMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.wordTotal : 0
-                        label: "words"
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
+                ToolbarButton {
+                    objectName: "refreshBookButton"
+                    symbol: "arrow.clockwise"
+                    showTitle: false
+                    help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
+                    text: "Refresh"
+                    enabled: root.pane !== null && !root.pane.isRefreshing
+                    onClicked: root.pane.refresh()
+                }
+                BookInfoButton {
+                    accessibleName: "Book Info"
+                    source: root.controller ? root.controller.annotations : null
+                    settings: root.controller ? root.controller.displaySettings : null
+                }
+                MenuButton {
+                    id: exportMenu
+                    objectName: "exportMenu"
+                    text: "Export"
+                    systemImage: "square.and.arrow.up"
+                    help: "Save these highlights to a file"
                 }
             }
-
-            ColumnLayout {
-                Layout.alignment: Qt.AlignTop
+            RowLayout {
                 spacing: 6
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: 6
-                    BusyIndicator {
-                        visible: root.pane !== null && root.pane.isRefreshing
-                        running: visible
-                        implicitWidth: 18
-                        implicitHeight: 18
-                    }
-                    ToolbarButton {
-                        objectName: "refreshBookButton"
-                        symbol: "arrow.clockwise"
-                        showTitle: false
-                        help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
-                        text: "Refresh"
-                        enabled: root.pane !== null && !root.pane.isRefreshing
-                        onClicked: root.pane.refresh()
-                    }
-                    BookInfoButton {
-                        accessibleName: "Book Info"
-                        source: root.controller ? root.controller.annotations : null
-                        settings: root.controller ? root.controller.displaySettings : null
-                    }
-                    MenuButton {
-                        id: exportMenu
-                        objectName: "exportMenu"
-                        text: "Export"
-                        systemImage: "square.and.arrow.up"
-                        help: "Save these highlights to a file"
-                    }
+                Layout.fillWidth: true
+                Text {
+                    objectName: "bookAuthor"
+                    text: root.pane ? root.pane.displayAuthor : ""
+                    font.pixelSize: settings.bookAuthorFontSize
+                    color: theme.secondaryText
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                 }
+                Text {
+                    visible: root.pane !== null && root.pane.showsGenre
+                    text: "·"
+                    font.pixelSize: settings.bookAuthorFontSize
+                    color: theme.secondaryText
+                    Accessible.ignored: true
+                }
+                Text {
+                    visible: root.pane !== null && root.pane.showsGenre
+                    text: root.pane ? root.pane.genre : ""
+                    font.pixelSize: settings.bookAuthorFontSize
+                    color: theme.secondaryText
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                }
+                Item { Layout.fillWidth: true }
                 StatusLine {
                     objectName: "refreshMessage"
-                    Layout.alignment: Qt.AlignRight
                     visible: root.pane !== null && root.pane.refreshMessage.length > 0
                     symbol: "checkmark.circle.fill"
                     text: root.pane ? root.pane.refreshMessage : ""
                     tint: theme.readable(theme.green, theme.window)
+                }
+            }
+            // Wraps onto a second line rather than widen the pane.
+            Flow {
+                objectName: "countsRow"
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 12
+                MetricLabel {
+                    id: highlightsMetric
+                    objectName: "highlightsMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.highlightCount : 0
+                    label: "highlights"
+                    color: theme.readable(theme.yellow, theme.window, 3)
+                    fontSize: settings.bookStatsFontSize + 1
+                }
+                MetricLabel {
+                    id: notesWithHighlightMetric
+                    objectName: "notesWithHighlightMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.notesWithHighlightCount : 0
+                    label: "highlights with notes"
+                    color: theme.readable(theme.blue, theme.window, 3)
+                    fontSize: settings.bookStatsFontSize + 1
+                }
+                MetricLabel {
+                    id: notesMetric
+                    objectName: "notesMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.noteCount : 0
+                    label: "notes"
+                    color: theme.readable(theme.green, theme.window, 3)
+                    fontSize: settings.bookStatsFontSize + 1
+                }
+                Item {
+                    objectName: "wordsDivider"
+                    visible: wordsMetric.visible
+                        && (highlightsMetric.visible || notesWithHighlightMetric.visible || notesMetric.visible)
+                    width: 1
+                    height: wordsMetric.implicitHeight
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 1
+                        height: 12
+                        color: theme.separator
+                    }
+                }
+                MetricLabel {
+                    id: wordsMetric
+                    objectName: "wordsMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.wordTotal : 0
+                    label: "words"
+                    fontSize: settings.bookStatsFontSize + 1
                 }
             }
         }
@@ -262,7 +268,10 @@ Item {
             Layout.leftMargin: 20
             Layout.rightMargin: 16
             Layout.bottomMargin: 10
-            readonly property bool oneRow: width >= 220 + columnSpacing + filterRow.fullWidth
+            // Decided from the pane's width, never the bar's own: the bar is as wide as its widest
+            // row needs, so measuring it would keep whatever it decided first.
+            readonly property real room: root.width - 36
+            readonly property bool oneRow: room >= 220 + columnSpacing + filterRow.fullWidth
             columns: oneRow ? 2 : 1
             columnSpacing: 6
             rowSpacing: 8
@@ -284,7 +293,7 @@ Item {
                 readonly property real fullWidth: (typePopup.visible ? typePopup.fullWidth + spacing : 0)
                     + datePopup.fullWidth + sortPopup.fullWidth + selectMenu.fullWidth + viewOptionsMenu.fullWidth
                     + 4 * spacing
-                readonly property bool compactMenus: filterBar.width < fullWidth
+                readonly property bool compactMenus: filterBar.room < fullWidth
 
                 FilterPopup {
                     id: typePopup

@@ -24,7 +24,8 @@ Item {
 
     function chooseDataFolder(completion) {
         folderCompletion = completion
-        folderDialog.currentFolder = folderAccess.startFolder()
+        folderAssist.startFolder = folderAccess.startFolder()
+        folderDialog.currentFolder = folderAssist.startFolder
         folderDialog.open()
     }
     function finishChoosing() {
@@ -67,6 +68,7 @@ Item {
         onRejected: root.finishChoosing()
     }
     FileDialogAssist {
+        id: folderAssist
         dialog: folderDialog
         messageItem: folderMessage
     }
