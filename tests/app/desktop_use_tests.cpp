@@ -19,10 +19,8 @@ class DesktopUse : public ::testing::Test {
 protected:
     void open(const QString& appearance = QStringLiteral("Light"))
     {
-        writeSmallLibrary(data.filePath(QStringLiteral("Documents")));
-        app = std::make_unique<AppUnderTest>(data.filePath(QStringLiteral("Documents")), appearance);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->database->books().size() == 3; }, 5000));
-        app->settle();
+        app = appOnSmallLibrary(data.filePath(QStringLiteral("Documents")), appearance);
+        ASSERT_EQ(app->database->books().size(), 3);
     }
     void openWalden()
     {
@@ -116,6 +114,7 @@ TEST_F(DesktopUse, everythingFitsAndWorksAtTheMinimumSize)
     // Nothing is cut short: the date is shown whole.
     QQuickItem* date = card(0)->findChild<QQuickItem*>(QStringLiteral("dateText"));
     EXPECT_FALSE(date->property("truncated").toBool());
+    EXPECT_FALSE(prop(app->find(QStringLiteral("bookAuthor")), "truncated").toBool());
     app->screenshot(QStringLiteral("main-window-900x700"));
 
     // The menus open inside the window, and the card buttons still work.

@@ -1,5 +1,7 @@
 #include "gui_harness.h"
 
+#include "library_fixture.h"
+
 #include "platform/app_paths.h"
 
 #include <QDir>
@@ -215,6 +217,15 @@ void AppUnderTest::settle()
         QCoreApplication::processEvents();
         QTest::qWait(20);
     }
+}
+
+std::unique_ptr<AppUnderTest> appOnSmallLibrary(const QString& documents, const QString& appearance)
+{
+    writeSmallLibrary(documents);
+    auto app = std::make_unique<AppUnderTest>(documents, appearance);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->books().size() == 3; }, 5000));
+    app->settle();
+    return app;
 }
 
 void AppUnderTest::screenshot(const QString& name)

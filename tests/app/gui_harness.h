@@ -111,4 +111,9 @@ private:
     QQuickWindow* m_window = nullptr;
 };
 
+// The whole application on the small library of library_fixture.h, written into `documents`,
+// with its three books loaded.
+std::unique_ptr<AppUnderTest> appOnSmallLibrary(
+    const QString& documents, const QString& appearance = QStringLiteral("Light"));
+
 } // namespace pagelark::test

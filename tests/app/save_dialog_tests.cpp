@@ -75,10 +75,8 @@ class SaveDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writeSmallLibrary(data.filePath(QStringLiteral("Documents")));
-        app = std::make_unique<AppUnderTest>(data.filePath(QStringLiteral("Documents")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->database->books().size() == 3; }, 5000));
-        app->settle();
+        app = appOnSmallLibrary(data.filePath(QStringLiteral("Documents")));
+        ASSERT_EQ(app->database->books().size(), 3);
     }
     QQuickWindow* window() const { return app->window(); }
     void exportWalden(const char* entry)

@@ -174,8 +174,10 @@ Item {
                     font.pixelSize: settings.bookAuthorFontSize
                     color: theme.secondaryText
                     elide: Text.ElideRight
+                    // A pixel to spare: laid out at exactly its measured width, text can elide.
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 }
                 Text {
                     visible: root.pane !== null && root.pane.showsGenre
@@ -190,8 +192,10 @@ Item {
                     font.pixelSize: settings.bookAuthorFontSize
                     color: theme.secondaryText
                     elide: Text.ElideRight
+                    // A pixel to spare: laid out at exactly its measured width, text can elide.
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 }
                 Item { Layout.fillWidth: true }
                 StatusLine {
