@@ -10,6 +10,7 @@ class AppleBooksDatabase;
 class BookPreferencesStore;
 class CopiedAnnotationsStore;
 class FolderAccess;
+class HttpClient;
 class SaveLocation;
 class SettingsManager;
 class Theme;
@@ -23,6 +24,7 @@ struct AppServices {
     AppleBooksDatabase* database = nullptr;
     FolderAccess* folderAccess = nullptr;
     SaveLocation* saveLocation = nullptr;
+    HttpClient* httpClient = nullptr;
 };
 
 // Puts the services in the engine's root context under the names the views use, keeps the

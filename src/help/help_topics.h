@@ -99,7 +99,11 @@ struct HelpPlatform {
     static HelpPlatform current();
 };
 
-// The eleven topics of the user guide, worded for `platform`.
+// The user guide's text as shipped in the resources: Markdown in the forms described at its top.
+QString helpTopicsMarkup();
+
+// The topics of the user guide, worded for `platform`. A guide that does not parse gives none
+// and a warning; the tests parse the shipped one, so that is a failed test, never a user's crash.
 QList<HelpTopic> buildHelpTopics(const HelpPlatform& platform);
 
 // The topics for the running platform, built on first use and shared.

@@ -118,6 +118,7 @@ TestServices::TestServices(const QString& grantedFolder, const QString& appearan
     theme = std::make_unique<Theme>(false);
     folderGrant = std::make_unique<FolderAccess>(*folderAccess);
     saveLocation = std::make_unique<SaveLocation>(*defaults);
+    httpClient = std::make_unique<HttpClient>();
 }
 
 TestServices::~TestServices()
@@ -131,7 +132,7 @@ TestServices::~TestServices()
 AppServices TestServices::services()
 {
     return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get(),
-        saveLocation.get() };
+        saveLocation.get(), httpClient.get() };
 }
 
 AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance)

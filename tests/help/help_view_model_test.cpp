@@ -72,6 +72,19 @@ TEST(HelpViewModel, nothingListedQuotesTheQueryAsTyped)
     EXPECT_EQ(model.nothingFoundMessage(), QStringLiteral("No help topic mentions “ Zebra  ”."));
 }
 
+TEST(HelpViewModel, withoutTopicsShowsTheEmptyState)
+{
+    // What the window gets should the guide ever fail to parse.
+    HelpViewModel model(QList<HelpTopic> {});
+    model.windowShown();
+    model.setQuery(QStringLiteral("sort"));
+    model.setQuery(QString());
+    EXPECT_EQ(model.selection(), QString());
+    EXPECT_FALSE(model.hasListedTopics());
+    EXPECT_TRUE(model.listedTopics().isEmpty());
+    EXPECT_TRUE(model.shownTopic().isEmpty());
+}
+
 TEST(HelpViewModel, blocksBecomeMapsTheViewsRender)
 {
     const QVariantMap callout
