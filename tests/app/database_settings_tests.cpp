@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace pagelark::test {
@@ -187,6 +188,25 @@ TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsAfterADelay)
     EXPECT_EQ(item("reloadSuccess"), nullptr); // not before 1.5 s
     ASSERT_TRUE(waitFor([&] { return item("reloadSuccess") != nullptr; }, 3000));
     EXPECT_EQ(text("reloadSuccessMessage"), "Loaded 4 books (1 with missing data)");
+}
+
+TEST_F(DatabaseTab, scrollsDownToItsLastControl)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    QQuickItem* last = item("reloadWithOrphansButton");
+    ASSERT_NE(last, nullptr);
+    QQuickItem* view = last->parentItem();
+    while (view && !view->inherits("QQuickFlickable"))
+        view = view->parentItem();
+    ASSERT_NE(view, nullptr);
+    // Scrolled to the end (as far as the flickable lets it rest), the tab's last button is in sight.
+    const auto* content = view->property("contentItem").value<QQuickItem*>();
+    view->setProperty("contentY", std::max(0.0, content->height() - view->height()));
+    QTest::qWait(500);
+    const QRectF shown = last->mapRectToItem(view, QRectF(0, 0, last->width(), last->height()));
+    EXPECT_LE(shown.bottom(), view->height());
 }
 
 TEST_F(DatabaseTab, maintenanceActionsReachTheirStores)

@@ -82,10 +82,13 @@ void scrollIntoView(QQuickItem* item)
         const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         const double viewTop = p->property("contentY").toDouble();
         const double viewHeight = p->height();
+        // Past either end the flickable springs back, moving the item under a click in flight.
+        const double top = p->property("originY").toDouble();
+        const double bottom = std::max(top, top + content->height() - viewHeight);
         if (inContent.top() < viewTop)
-            p->setProperty("contentY", inContent.top() - 8);
+            p->setProperty("contentY", std::clamp(inContent.top() - 8, top, bottom));
         else if (inContent.bottom() > viewTop + viewHeight)
-            p->setProperty("contentY", inContent.bottom() - viewHeight + 8);
+            p->setProperty("contentY", std::clamp(inContent.bottom() - viewHeight + 8, top, bottom));
     }
     QTest::qWait(20);
 }

@@ -8,9 +8,12 @@ ScrollView {
     property var settings: null
 
     contentWidth: availableWidth
+    // Given with the width: the automatic height is not kept up once the width is set.
+    contentHeight: form.implicitHeight
     clip: true
 
     ColumnLayout {
+        id: form
         width: root.availableWidth
         spacing: 18
 

@@ -15,6 +15,8 @@ ScrollView {
     readonly property alias model: dbModel
 
     contentWidth: availableWidth
+    // Given with the width: the automatic height is not kept up once the width is set.
+    contentHeight: form.implicitHeight
     clip: true
 
     DatabaseSettingsModel {
@@ -49,6 +51,7 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: form
         width: root.availableWidth
         spacing: 18
 
