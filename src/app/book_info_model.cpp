@@ -158,7 +158,8 @@ void BookInfoModel::letLoadFinishAlone()
 {
     if (!m_watcher)
         return;
-    // Without its watcher the resolution goes on in the pool; only its answer to us is dropped.
+    // Without its watcher the resolution goes on and stores what it finds; only its answer to us
+    // is dropped.
     m_watcher->disconnect(this);
     m_watcher->deleteLater();
     m_watcher = nullptr;
