@@ -164,8 +164,7 @@ int CliContext::usageError(const QString& sentence)
 
 std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
 {
-    BackupStore* backupStore
-        = m_source == AnnotationDataSource::backup || m_feedsBackup ? &backup() : nullptr;
+    BackupStore* backupStore = m_source == AnnotationDataSource::backup || m_feedsBackup ? &backup() : nullptr;
     LibraryLoad load = pagelark::loadLibrary(reader(), backupStore, m_source, includeOrphans);
     if (!load.books) {
         fail(load.errorMessage);

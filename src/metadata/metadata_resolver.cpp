@@ -147,8 +147,8 @@ void finish(Resolution& r)
     } else {
         const std::optional<BookMetadata> cached = r.cache.cachedMetadata(r.book.assetId);
         const bool cache = mayCache(r.record, !r.failure.isEmpty(), r.foundOnline, cached);
-        qCDebug(lcMetadata) << r.book.assetId << "resolved; found online:" << r.foundOnline
-                            << "failure:" << r.failure << "cached:" << cache;
+        qCDebug(lcMetadata) << r.book.assetId << "resolved; found online:" << r.foundOnline << "failure:" << r.failure
+                            << "cached:" << cache;
         if (cache) {
             // Whole seconds, as the cache file keeps them, so the record read back equals this one.
             const QDateTime now = QDateTime::currentDateTimeUtc();

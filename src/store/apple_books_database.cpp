@@ -65,6 +65,14 @@ void AppleBooksDatabase::setDataSourceIndex(int index)
         index == int(AnnotationDataSource::backup) ? AnnotationDataSource::backup : AnnotationDataSource::live);
 }
 
+void AppleBooksDatabase::switchDataSource(int index)
+{
+    const AnnotationDataSource before = m_dataSource;
+    setDataSourceIndex(index);
+    if (m_dataSource != before)
+        loadLibrary(false);
+}
+
 void AppleBooksDatabase::loadLibrary(bool includeOrphans)
 {
     QMetaObject::invokeMethod(
@@ -115,6 +123,7 @@ void AppleBooksDatabase::finishLoad(int generation, LibraryLoad outcome)
     setErrorMessage(outcome.errorMessage);
     m_loadRunning = false;
     updateLoading();
+    emit loadFinished(outcome.books.has_value());
 }
 
 void AppleBooksDatabase::runDiagnostics()
@@ -148,12 +157,10 @@ void AppleBooksDatabase::finishDiagnostics(
 {
     if (generation != m_diagnosticsGeneration)
         return;
-    if (info) {
+    if (info)
         m_diagnosticInfo = std::move(info);
-        emit diagnosticInfoChanged();
-    } else {
-        setErrorMessage(errorMessage);
-    }
+    m_diagnosticsError = errorMessage;
+    emit diagnosticInfoChanged();
     m_diagnosticsRunning = false;
     updateLoading();
 }

@@ -33,6 +33,7 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
     Q_PROPERTY(bool hasDiagnosticInfo READ hasDiagnosticInfo NOTIFY diagnosticInfoChanged)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
+    Q_PROPERTY(QString diagnosticsError READ diagnosticsError NOTIFY diagnosticInfoChanged)
 
 public:
     AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent = nullptr);
@@ -49,11 +50,15 @@ public:
     const std::optional<DatabaseDiagnosticInfo>& diagnosticInfo() const { return m_diagnosticInfo; }
     bool hasDiagnosticInfo() const { return m_diagnosticInfo.has_value(); }
     QVariantMap diagnostics() const;
+    // Why the last diagnostics run failed; its own, so a failed run never hides the library.
+    QString diagnosticsError() const { return m_diagnosticsError; }
 
     AnnotationDataSource dataSource() const { return m_dataSource; }
     void setDataSource(AnnotationDataSource source);
     int dataSourceIndex() const { return int(m_dataSource); }
     void setDataSourceIndex(int index);
+    // The Source controls: sets the source and, when it changed, loads from it once.
+    Q_INVOKABLE void switchDataSource(int index);
 
     int bookCount() const { return int(m_books.size()); }
     int totalAnnotations() const { return m_totalAnnotations; }
@@ -75,6 +80,8 @@ signals:
     void lastUpdateTimeChanged();
     void dataSourceChanged();
     void diagnosticInfoChanged();
+    // The newest load (or colour re-apply) has published its result; `ok` is false when it failed.
+    void loadFinished(bool ok);
 
 private:
     enum class LoadKind { library, colours };
@@ -92,6 +99,7 @@ private:
     QString m_errorMessage;
     QDateTime m_lastUpdateTime;
     std::optional<DatabaseDiagnosticInfo> m_diagnosticInfo;
+    QString m_diagnosticsError;
     AnnotationDataSource m_dataSource = AnnotationDataSource::live;
     int m_totalAnnotations = 0;
     int m_totalWords = 0;

@@ -23,8 +23,7 @@ QList<Book> libraryFromBackup(QList<Book> books)
     return books;
 }
 
-LibraryLoad loadLibrary(
-    AppleBooksReader& reader, BackupStore* backup, AnnotationDataSource source, bool includeOrphans)
+LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, AnnotationDataSource source, bool includeOrphans)
 {
     Q_ASSERT(backup || source == AnnotationDataSource::live);
     QElapsedTimer elapsed;
@@ -45,8 +44,8 @@ LibraryLoad loadLibrary(
             load.books = std::move(loaded).value();
         }
     }
-    qCDebug(lcStore) << "Loaded from" << displayName(source) << "in" << elapsed.elapsed() << "ms:"
-                     << (load.books ? load.books->size() : -1) << "books" << load.errorMessage;
+    qCDebug(lcStore) << "Loaded from" << displayName(source) << "in" << elapsed.elapsed()
+                     << "ms:" << (load.books ? load.books->size() : -1) << "books" << load.errorMessage;
     return load;
 }
 

@@ -2,5 +2,6 @@
 
 #include <QLoggingCategory>
 
-// Loads of the in-memory library: started, superseded, finished; turn on with QT_LOGGING_RULES="pagelark.store.debug=true".
+// Loads of the in-memory library: started, superseded, finished; turn on with
+// QT_LOGGING_RULES="pagelark.store.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
