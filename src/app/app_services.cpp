@@ -4,11 +4,11 @@
 #include "app/save_location.h"
 #include "app/symbol_image_provider.h"
 #include "app/theme.h"
-#include "library/apple_books_database.h"
 #include "platform/http_client.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -4,12 +4,12 @@
 #include "browse/library_list_model.h"
 #include "export/book_export.h"
 #include "export/export_format.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/database_error.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QFileInfo>
 #include <QKeySequence>

@@ -2,10 +2,10 @@
 
 #include "browse/annotation_list_model.h"
 #include "browse/library_list_model.h"
-#include "library/apple_books_database.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QObject>
 #include <QPointer>

@@ -164,28 +164,25 @@ int CliContext::usageError(const QString& sentence)
 
 std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
 {
+    BackupStore* backupStore = m_source == AnnotationDataSource::backup || m_feedsBackup ? &backup() : nullptr;
+    LibraryLoad load = pagelark::loadLibrary(reader(), backupStore, m_source, includeOrphans);
+    if (!load.books) {
+        fail(load.errorMessage);
+        return std::nullopt;
+    }
     if (m_source == AnnotationDataSource::backup) {
-        QList<Book> books = libraryFromBackup(backup().loadBooks());
         backup().waitUntilIdle(); // its status, unreadableFileProblem included
         if (const QString problem = backup().unreadableFileProblem(); !problem.isEmpty())
             m_err << "The backup file " << QDir::toNativeSeparators(backup().backupFileURL())
                   << " cannot be read: " << problem << Qt::endl;
-        if (books.isEmpty())
-            m_err << AppleBooksDatabase::emptyBackupMessage << Qt::endl;
-        return books;
     }
-    auto result = reader().loadLiveLibrary(includeOrphans);
-    if (!result) {
-        fail(description(result.error()));
-        return std::nullopt;
-    }
-    if (m_feedsBackup) {
-        // As in the app: every successful live load feeds the backup. A failed save prints its
-        // own "Failed to save backup: …" line; the command still shows the library, then exits 1.
-        backup().merge(result.value());
-        backup().waitUntilIdle();
-    }
-    return std::move(result).value();
+    if (!load.errorMessage.isEmpty())
+        m_err << load.errorMessage << Qt::endl; // an empty backup: an empty library, not a failure
+    // A failed save prints its own "Failed to save backup: …" line; the command still shows the
+    // library, then exits 1.
+    if (backupStore)
+        backupStore->waitUntilIdle();
+    return std::move(load.books);
 }
 
 BackupStore& CliContext::backup()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/user_defaults.h"
+#include "store/library_loader.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

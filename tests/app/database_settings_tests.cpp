@@ -162,7 +162,7 @@ TEST_F(DatabaseTab, backupStatusActionsAndTheirEnablement)
     saveScreenshot(windowOf(window), QStringLiteral("settings-database-dark"));
 }
 
-TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsAfterADelay)
+TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsWhenTheLoadHasFinished)
 {
     threeBooksAndAnOrphan();
     rig->load();
@@ -185,7 +185,6 @@ TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsAfterADelay)
     ASSERT_TRUE(waitFor([&] { return popupOpen("reloadConfirmation"); }, 2000));
     pressKey(windowOf(window), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return rig->database.bookCount() == 4; }));
-    EXPECT_EQ(item("reloadSuccess"), nullptr); // not before 1.5 s
     ASSERT_TRUE(waitFor([&] { return item("reloadSuccess") != nullptr; }, 3000));
     EXPECT_EQ(text("reloadSuccessMessage"), "Loaded 4 books (1 with missing data)");
 }

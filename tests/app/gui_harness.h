@@ -5,7 +5,6 @@
 #include "app/save_location.h"
 #include "app/theme.h"
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/http_client.h"
@@ -13,6 +12,7 @@
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 #include "support/temp_profile.h"
 
 #include <QQmlApplicationEngine>

@@ -98,10 +98,6 @@ Item {
             firstLaunchTimer.start()
         }
     }
-    Connections {
-        target: database
-        function onDataSourceChanged() { database.loadLibrary(false) }
-    }
 
     // Find: the search field of the pane the keyboard is in (the book's when a book is shown
     // and the keyboard is not in the sidebar).
@@ -162,7 +158,7 @@ Item {
                     options: ["Apple Books", "Backup"]
                     currentIndex: database.dataSource
                     help: "Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books."
-                    onActivated: (index) => database.dataSource = index
+                    onActivated: (index) => database.switchDataSource(index)
                 }
                 ToolbarButton {
                     objectName: "statisticsButton"

@@ -12,7 +12,7 @@ Sheet {
     readonly property var orphans: info.orphanedAssetIds || []
     readonly property string state: !database ? "none"
         : database.isLoading ? "loading"
-        : database.errorMessage.length > 0 ? "error"
+        : database.diagnosticsError.length > 0 ? "error"
         : !database.hasDiagnosticInfo ? "none" : "results"
 
     width: 560
@@ -159,7 +159,7 @@ Sheet {
                 Layout.fillWidth: true
                 Layout.leftMargin: 30
                 Layout.rightMargin: 30
-                text: sheet.database ? sheet.database.errorMessage : ""
+                text: sheet.database ? sheet.database.diagnosticsError : ""
                 font.pixelSize: theme.body
                 color: theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter

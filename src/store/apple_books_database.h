@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "library/database_diagnostics.h"
+#include "store/library_loader.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,13 +17,6 @@ namespace pagelark {
 
 class AppleBooksReader;
 class BackupStore;
-
-// Where the library is loaded from.
-enum class AnnotationDataSource { live, backup };
-QString displayName(AnnotationDataSource source); // "Apple Books" / "Backup"
-
-// The library as the backup gives it: books with annotations, most annotations first.
-QList<Book> libraryFromBackup(QList<Book> books);
 
 // The one in-memory library. Loads run on a background pool; every published value changes on
 // the thread the store lives on (the main thread). Overlapping loads publish only the result of
@@ -39,11 +33,9 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
     Q_PROPERTY(bool hasDiagnosticInfo READ hasDiagnosticInfo NOTIFY diagnosticInfoChanged)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
+    Q_PROPERTY(QString diagnosticsError READ diagnosticsError NOTIFY diagnosticInfoChanged)
 
 public:
-    static inline const QString emptyBackupMessage
-        = QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it.");
-
     AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent = nullptr);
     ~AppleBooksDatabase() override; // waits for background work
 
@@ -58,11 +50,15 @@ public:
     const std::optional<DatabaseDiagnosticInfo>& diagnosticInfo() const { return m_diagnosticInfo; }
     bool hasDiagnosticInfo() const { return m_diagnosticInfo.has_value(); }
     QVariantMap diagnostics() const;
+    // Why the last diagnostics run failed; its own, so a failed run never hides the library.
+    QString diagnosticsError() const { return m_diagnosticsError; }
 
     AnnotationDataSource dataSource() const { return m_dataSource; }
     void setDataSource(AnnotationDataSource source);
     int dataSourceIndex() const { return int(m_dataSource); }
     void setDataSourceIndex(int index);
+    // The Source controls: sets the source and, when it changed, loads from it once.
+    Q_INVOKABLE void switchDataSource(int index);
 
     int bookCount() const { return int(m_books.size()); }
     int totalAnnotations() const { return m_totalAnnotations; }
@@ -84,16 +80,13 @@ signals:
     void lastUpdateTimeChanged();
     void dataSourceChanged();
     void diagnosticInfoChanged();
+    // The newest load (or colour re-apply) has published its result; `ok` is false when it failed.
+    void loadFinished(bool ok);
 
 private:
     enum class LoadKind { library, colours };
-    struct LoadOutcome {
-        std::optional<QList<Book>> books;
-        QString errorMessage;
-    };
-
     void startLoad(LoadKind kind, bool includeOrphans);
-    void finishLoad(int generation, LoadOutcome outcome);
+    void finishLoad(int generation, LibraryLoad outcome);
     void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
     void updateLoading();
     void setErrorMessage(const QString& message);
@@ -106,6 +99,7 @@ private:
     QString m_errorMessage;
     QDateTime m_lastUpdateTime;
     std::optional<DatabaseDiagnosticInfo> m_diagnosticInfo;
+    QString m_diagnosticsError;
     AnnotationDataSource m_dataSource = AnnotationDataSource::live;
     int m_totalAnnotations = 0;
     int m_totalWords = 0;
