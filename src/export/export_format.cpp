@@ -7,6 +7,11 @@ QList<ExportFormat> allExportFormats()
     return { ExportFormat::markdown, ExportFormat::plainText, ExportFormat::csv };
 }
 
+QList<ExportFormat> everyExportFormat()
+{
+    return allExportFormats() + QList<ExportFormat> { ExportFormat::json, ExportFormat::html };
+}
+
 QString displayName(ExportFormat format)
 {
     switch (format) {
@@ -16,6 +21,10 @@ QString displayName(ExportFormat format)
         return QStringLiteral("Plain Text");
     case ExportFormat::csv:
         return QStringLiteral("CSV");
+    case ExportFormat::json:
+        return QStringLiteral("JSON");
+    case ExportFormat::html:
+        return QStringLiteral("HTML");
     }
     return {};
 }
@@ -29,6 +38,10 @@ QString fileExtension(ExportFormat format)
         return QStringLiteral("txt");
     case ExportFormat::csv:
         return QStringLiteral("csv");
+    case ExportFormat::json:
+        return QStringLiteral("json");
+    case ExportFormat::html:
+        return QStringLiteral("html");
     }
     return {};
 }
@@ -42,6 +55,10 @@ QString symbolName(ExportFormat format)
         return QStringLiteral("doc.text");
     case ExportFormat::csv:
         return QStringLiteral("tablecells");
+    case ExportFormat::json:
+        return QStringLiteral("curlybraces");
+    case ExportFormat::html:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
     }
     return {};
 }
@@ -55,13 +72,17 @@ QString contentType(ExportFormat format)
         return QStringLiteral("text/plain");
     case ExportFormat::csv:
         return QStringLiteral("text/csv");
+    case ExportFormat::json:
+        return QStringLiteral("application/json");
+    case ExportFormat::html:
+        return QStringLiteral("text/html");
     }
     return QStringLiteral("text/plain");
 }
 
 std::optional<ExportFormat> exportFormatFromDisplayName(const QString& name)
 {
-    for (ExportFormat format : allExportFormats()) {
+    for (ExportFormat format : everyExportFormat()) {
         if (displayName(format) == name)
             return format;
     }
