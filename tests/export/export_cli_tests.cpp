@@ -1,12 +1,12 @@
 #include "export/book_export.h"
 #include "golden.h"
 #include "support/apple_books_fixture.h"
+#include "support/cli_run.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -15,11 +15,7 @@ using pagelark::test::AppleBooksFixture;
 using pagelark::test::FixtureAnnotation;
 using pagelark::test::FixtureBook;
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using pagelark::test::CliRun;
 
 // Runs the real pagelark-cli against an Apple Books-shaped folder, with its own profile and a
 // pinned locale and zone so dates read the same everywhere.
@@ -69,16 +65,10 @@ protected:
 
     CliRun run(const QStringList& arguments) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PAGELARK_PROFILE_DIR", root.filePath("profile"));
-        environment.insert("LC_ALL", "en_US.UTF-8");
-        environment.insert("TZ", "Europe/Berlin");
-        process.setProcessEnvironment(environment);
-        process.start(PAGELARK_CLI, QStringList { "--data-folder", root.filePath("Documents") } + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError() };
+        return pagelark::test::runProgram(PAGELARK_CLI,
+            QStringList { "--data-folder", root.filePath("Documents") } + arguments,
+            { { "PAGELARK_PROFILE_DIR", root.filePath("profile") }, { "LC_ALL", "en_US.UTF-8" },
+                { "TZ", "Europe/Berlin" } });
     }
 };
 

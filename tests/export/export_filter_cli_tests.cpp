@@ -4,22 +4,18 @@
 #include "export/json_export.h"
 #include "export/multi_book_export.h"
 #include "prefs/copied_annotations_store.h"
+#include "support/cli_run.h"
 #include "support/reader_rig.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QProcess>
 
 namespace {
 
 using namespace pagelark;
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using test::CliRun;
 
 // The command line's filters are the app's own: each row runs `export` with some options and
 // compares what it wrote with the sidebar's or the pane's list for the same choices, computed
@@ -90,15 +86,8 @@ protected:
 
     CliRun run(const QStringList& arguments) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PAGELARK_PROFILE_DIR", profile.path());
-        environment.insert("LC_ALL", "en_US.UTF-8");
-        process.setProcessEnvironment(environment);
-        process.start(PAGELARK_CLI, QStringList { "--data-folder", documents(), "--no-backup" } + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError() };
+        return test::runProgram(PAGELARK_CLI, QStringList { "--data-folder", documents(), "--no-backup" } + arguments,
+            { { "PAGELARK_PROFILE_DIR", profile.path() }, { "LC_ALL", "en_US.UTF-8" } });
     }
 
     const Book& book(const QString& assetId) const

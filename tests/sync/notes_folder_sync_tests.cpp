@@ -61,7 +61,7 @@ Book book(const QString& assetId, const QString& title, const QString& text)
     b.assetId = assetId;
     b.title = title;
     b.author = QStringLiteral("Someone");
-    Annotation a = test::syncAnnotation(nullptr, 2, text, std::nullopt, test::syncSeconds(2025, 1, 1, 0, 0));
+    Annotation a = test::syncAnnotation(nullptr, 2, text, std::nullopt, test::appleSeconds(2025, 1, 1, 0, 0));
     a.assetId = assetId;
     a.annotationUuid = assetId + QStringLiteral("-1");
     b.annotations = { a };

@@ -1,5 +1,6 @@
 #include "metadata/metadata_cache_store.h"
 #include "support/apple_books_fixture.h"
+#include "support/cli_run.h"
 #include "support/temp_profile.h"
 #include "sync/front_matter.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -19,11 +19,7 @@ namespace {
 using namespace pagelark;
 using test::AppleBooksFixture;
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using test::CliRun;
 
 QByteArray bytesOf(const QString& path)
 {
@@ -66,24 +62,18 @@ protected:
     // `fileSizeLimit` runs the program as on a full disk: writes beyond that many bytes fail.
     CliRun run(const QStringList& arguments, rlim_t fileSizeLimit = RLIM_INFINITY) const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PAGELARK_PROFILE_DIR", profile.path());
-        environment.insert("LC_ALL", "C.UTF-8");
-        process.setProcessEnvironment(environment);
+        std::function<void()> fullDisk;
         if (fileSizeLimit != RLIM_INFINITY) {
-            process.setChildProcessModifier([fileSizeLimit] {
+            fullDisk = [fileSizeLimit] {
                 std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit { fileSizeLimit, fileSizeLimit };
                 setrlimit(RLIMIT_FSIZE, &limit);
-            });
+            };
         }
-        process.start(PAGELARK_CLI,
+        return test::runProgram(PAGELARK_CLI,
             QStringList { "sync" } + arguments
-                + QStringList { "--data-folder", root.filePath("Documents"), "--no-backup" });
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError() };
+                + QStringList { "--data-folder", root.filePath("Documents"), "--no-backup" },
+            { { "PAGELARK_PROFILE_DIR", profile.path() }, { "LC_ALL", "C.UTF-8" } }, fullDisk);
     }
 };
 

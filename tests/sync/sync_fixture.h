@@ -1,32 +1,21 @@
 #pragma once
 
+#include "export/export_fixture.h"
 #include "library/book.h"
 #include "sync/notes_book.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 namespace pagelark::test {
 
-inline double syncSeconds(int year, int month, int day, int hour, int minute)
-{
-    return appleSecondsFromDate(QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC));
-}
-
 inline Annotation syncAnnotation(const char* uuid, std::int64_t type, std::optional<QString> text,
     std::optional<QString> note, std::optional<double> created, std::optional<std::int64_t> color = std::nullopt)
 {
-    Annotation a;
-    a.assetId = QStringLiteral("walden");
+    Annotation a = exportAnnotation(type, std::move(text), std::move(note), created);
     a.annotationUuid = uuid ? std::optional<QString>(QString::fromLatin1(uuid)) : std::nullopt;
-    a.type = type;
-    a.selectedText = std::move(text);
-    a.note = std::move(note);
-    a.creationDate = created;
     a.colorIndex = color;
     return a;
 }
@@ -44,13 +33,13 @@ inline Book syncWalden()
     book.language = QStringLiteral("en");
     book.annotations = {
         syncAnnotation("5F2C1D3A-0001-4000-8000-000000000001", 2, QStringLiteral("Simplify, simplify."), std::nullopt,
-            syncSeconds(2025, 3, 1, 8, 30), 3),
+            appleSeconds(2025, 3, 1, 8, 30), 3),
         syncAnnotation("5F2C1D3A-0002-4000-8000-000000000002", 3,
             QStringLiteral("I went to the woods\nbecause I wished\n\nto live deliberately"),
-            QStringLiteral("Two minds,\n---\n# both mine.\n<!-- pagelark:end -->"), syncSeconds(2024, 12, 24, 21, 5),
+            QStringLiteral("Two minds,\n---\n# both mine.\n<!-- pagelark:end -->"), appleSeconds(2024, 12, 24, 21, 5),
             4),
         syncAnnotation("5F2C1D3A-0003-4000-8000-000000000003", 1, std::nullopt, QStringLiteral("Only a note"),
-            syncSeconds(2025, 7, 14, 0, 0)),
+            appleSeconds(2025, 7, 14, 0, 0)),
         syncAnnotation(nullptr, 2, QStringLiteral("Underlined, undated"), std::nullopt, std::nullopt, 0),
     };
     return book;
