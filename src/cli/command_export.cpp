@@ -36,8 +36,9 @@ int runExportCommand(CliContext& context, const QStringList& args)
         QStringLiteral("book"), QStringLiteral("Export the book with this asset ID."), QStringLiteral("ASSET_ID"));
     const QCommandLineOption all(
         QStringLiteral("all"), QStringLiteral("Export every book into one file, most annotated first."));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("markdown (the default), text or csv."),
-        QStringLiteral("FORMAT"), QStringLiteral("markdown"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("markdown (the default), text, csv, json or html."), QStringLiteral("FORMAT"),
+        QStringLiteral("markdown"));
     const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
         QStringLiteral("Write to FILE (atomically) instead of standard output."), QStringLiteral("FILE"));
     parser.addOptions({ book, all, format, output });

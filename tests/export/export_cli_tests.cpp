@@ -77,7 +77,8 @@ TEST_F(ExportCommandTest, AllBooksInLibraryOrderInEachFormat)
     const struct {
         const char* format;
         const char* golden;
-    } cases[] = { { "markdown", "cli_all.md" }, { "text", "cli_all.txt" }, { "csv", "cli_all.csv" } };
+    } cases[] = { { "markdown", "cli_all.md" }, { "text", "cli_all.txt" }, { "csv", "cli_all.csv" },
+        { "json", "cli_all.json" }, { "html", "cli_all.html" } };
     for (const auto& c : cases) {
         const CliRun result = run({ "export", "--all", "--format", c.format });
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
