@@ -110,9 +110,17 @@ QHash<QString, Placement> placeBooks(const QList<const NotesBook*>& books, const
             const QString key = nameKey(name);
             return !given.contains(key) && (ownKeys.contains(key) || !taken.contains(key));
         };
-        QString target = NotesFolderSync::fileName(notes->book.title);
-        if (!available(target))
-            target = NotesFolderSync::fileName(notes->book.title, assetId);
+        const QString plain = NotesFolderSync::fileName(notes->book.title);
+        const QString qualified = NotesFolderSync::fileName(notes->book.title, assetId);
+        // A name the book's file already has stays while it is still one of the book's names,
+        // even when the plain one has come free: links to the file keep working.
+        QString target;
+        for (const QString& name : { plain, qualified }) {
+            if (target.isEmpty() && ownKeys.contains(nameKey(name)) && available(name))
+                target = name;
+        }
+        if (target.isEmpty())
+            target = available(plain) ? plain : qualified;
         for (int n = 2; !available(target); ++n)
             target = NotesFolderSync::fileName(notes->book.title, assetId + QLatin1Char(' ') + QString::number(n));
         given.insert(nameKey(target));

@@ -175,6 +175,13 @@ TEST_F(NotesFolderSyncTest, SameTitlesGetDistinctNamesThatStayPut)
     EXPECT_EQ(frontMatterValue(fileBytes(path("Poems - Annotations.md")), "assetId"), "a-1");
     EXPECT_EQ(sync(QList<Book> { b }).unchanged, 1);
     EXPECT_EQ(entries().size(), 3);
+
+    // Even when the plain name comes free, a file keeps the name it has.
+    ASSERT_TRUE(QFile::remove(path("Poems - Annotations.md")));
+    const NotesSyncReport alone = sync(QList<Book> { b });
+    EXPECT_EQ(alone.unchanged, 1);
+    EXPECT_EQ(alone.renamed, QStringList());
+    EXPECT_EQ(entries(), (QStringList { "Poems (0-new) - Annotations.md", "Poems (b-2) - Annotations.md" }));
 }
 
 TEST_F(NotesFolderSyncTest, FilesThatAreNotASyncedBooksAreNeverTouched)
