@@ -7,6 +7,7 @@
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/app_paths.h"
+#include "platform/http_client.h"
 #include "platform/install_layout.h"
 #include "platform/user_defaults.h"
 #include "prefs/book_preferences_store.h"
@@ -134,9 +135,10 @@ int main(int argc, char* argv[])
     BookPreferencesStore bookPrefs(defaults);
     Theme theme(Theme::desktopPrefersDark());
     FolderAccess folderGrant(folderAccess, parser.isSet(dataFolderOption));
+    HttpClient httpClient;
 
     QQmlApplicationEngine engine;
-    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant });
+    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &httpClient });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

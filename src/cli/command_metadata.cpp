@@ -4,6 +4,7 @@
 #include "metadata/bulk_metadata_lookup.h"
 #include "metadata/metadata_cache_store.h"
 #include "metadata/metadata_resolver.h"
+#include "platform/http_client.h"
 #include "platform/interrupt_guard.h"
 #include "platform/standard_output.h"
 
@@ -25,14 +26,15 @@ void printField(QTextStream& out, const char* label, const std::optional<QString
         out << QString::fromLatin1(label).leftJustified(11) << *value << '\n';
 }
 
-void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m)
+void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m, bool lookupFailed)
 {
     out << book.title << '\n';
     if (!book.author.isEmpty())
         out << book.author << '\n';
     out << '\n';
-    // As in the Book Info panel: nothing was found anywhere, whatever the record holds.
-    if (m.sources.isEmpty())
+    // As in the Book Info panel: nothing was found anywhere, whatever the record holds. After a
+    // failed lookup that would claim too much; the failure is reported instead.
+    if (m.sources.isEmpty() && !lookupFailed)
         out << "No additional metadata found for this book.\n";
     printField(out, "ISBN:", m.isbn);
     printField(out, "Publisher:", m.publisher);
@@ -53,7 +55,7 @@ void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m)
     }
 }
 
-int lookUpAll(CliContext& context, bool asJson)
+int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse cacheUse, bool asJson)
 {
     const std::optional<QList<Book>> books = context.loadLibrary(false);
     if (!books)
@@ -63,7 +65,7 @@ int lookUpAll(CliContext& context, bool asJson)
         return exitSuccess;
     }
 
-    BulkMetadataLookup lookup;
+    BulkMetadataLookup lookup(MetadataCacheStore::shared(), service);
     const bool showProgress = standardErrorIsTerminal();
     InterruptGuard guard;
     QEventLoop loop;
@@ -82,7 +84,7 @@ int lookUpAll(CliContext& context, bool asJson)
     });
     interruptPoll.start(50);
 
-    lookup.start(*books);
+    lookup.start(*books, cacheUse);
     if (lookup.isRunning())
         loop.exec();
     if (showProgress)
@@ -91,14 +93,24 @@ int lookUpAll(CliContext& context, bool asJson)
 
     const bool cancelled = lookup.lastRunSummary().startsWith(QStringLiteral("Cancelled"));
     if (asJson) {
-        const QJsonObject summary { { QStringLiteral("summary"), lookup.lastRunSummary() },
+        QJsonObject summary { { QStringLiteral("summary"), lookup.lastRunSummary() },
             { QStringLiteral("completed"), lookup.completed() }, { QStringLiteral("total"), lookup.total() },
-            { QStringLiteral("cancelled"), cancelled } };
+            { QStringLiteral("failed"), lookup.failed() }, { QStringLiteral("cancelled"), cancelled } };
+        if (lookup.failed() > 0)
+            summary.insert(QStringLiteral("failureReason"), lookup.failureReason());
         context.out() << QJsonDocument(summary).toJson(QJsonDocument::Indented);
     } else {
         context.out() << lookup.lastRunSummary() << '\n';
     }
-    return cancelled ? exitInterrupted : exitSuccess;
+    if (cancelled)
+        return exitInterrupted;
+    if (lookup.failed() > 0) {
+        return context.fail(QStringLiteral("%1 of the books could not be looked up online and will be asked for "
+                                           "again next time: %2")
+                                .arg(lookup.failed())
+                                .arg(lookup.failureReason()));
+    }
+    return exitSuccess;
 }
 
 } // namespace
@@ -110,16 +122,24 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
         QStringLiteral("all"), QStringLiteral("Look up every book of the library, four at a time (Ctrl-C cancels)."));
     const QCommandLineOption refresh(
         QStringLiteral("refresh"), QStringLiteral("Ignore the cached record and look everything up again."));
+    const QCommandLineOption retryMissing(QStringLiteral("retry-missing"),
+        QStringLiteral("With --all: also look up again the books for which nothing was found before."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the result as JSON."));
-    parser.addOptions({ all, refresh, json });
+    parser.addOptions({ all, refresh, retryMissing, json });
     if (const auto exit = context.parse(parser, args, QStringLiteral("[ASSET_ID]")))
         return *exit;
 
+    // The one client of this run; every lookup shares its connections.
+    HttpClient client;
+    const BookMetadataService service(client);
     if (parser.isSet(all)) {
         if (!parser.positionalArguments().isEmpty() || parser.isSet(refresh))
             return context.usageError(QStringLiteral("metadata --all takes no asset ID and no --refresh."));
-        return lookUpAll(context, parser.isSet(json));
+        return lookUpAll(
+            context, service, parser.isSet(retryMissing) ? CacheUse::retryEmpty : CacheUse::answer, parser.isSet(json));
     }
+    if (parser.isSet(retryMissing))
+        return context.usageError(QStringLiteral("--retry-missing goes with --all."));
     if (parser.positionalArguments().size() != 1)
         return context.usageError(QStringLiteral("metadata needs exactly one asset ID, or --all."));
     const QString assetId = parser.positionalArguments().first();
@@ -131,17 +151,24 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
     if (book == books->end())
         return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
 
-    const BookMetadata metadata = resolveMetadata(*book, parser.isSet(refresh)).result();
+    const MetadataResolution resolution = resolveMetadata(
+        *book, parser.isSet(refresh) ? CacheUse::refresh : CacheUse::answer, MetadataCacheStore::shared(), service)
+                                              .result();
     MetadataCacheStore::shared().waitUntilIdle();
 
     if (parser.isSet(json)) {
-        const QJsonObject object { { QStringLiteral("assetId"), book->assetId },
-            { QStringLiteral("title"), book->title }, { QStringLiteral("author"), book->author },
-            { QStringLiteral("metadata"), toJson(metadata) } };
+        QJsonObject object { { QStringLiteral("assetId"), book->assetId }, { QStringLiteral("title"), book->title },
+            { QStringLiteral("author"), book->author }, { QStringLiteral("metadata"), toJson(resolution.metadata) } };
+        if (resolution.failed())
+            object.insert(QStringLiteral("failureReason"), resolution.failure);
         context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
-        return exitSuccess;
+    } else {
+        printMetadata(context.out(), *book, resolution.metadata, resolution.failed());
     }
-    printMetadata(context.out(), *book, metadata);
+    if (resolution.failed()) {
+        return context.fail(
+            QStringLiteral("The online lookup failed, so nothing new was cached: %1").arg(resolution.failure));
+    }
     return exitSuccess;
 }
 

@@ -47,26 +47,6 @@ void printUsage(QTextStream& out)
            "\nExit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n";
 }
 
-// Options may come before the command ("--data-folder DIR books"); they are handed on to it.
-bool splitCommand(const QStringList& arguments, QString* name, QStringList* rest)
-{
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--data-folder") || argument == QLatin1String("--source")) {
-            rest->push_back(argument);
-            if (++i < arguments.size())
-                rest->push_back(arguments[i]);
-        } else if (argument.startsWith(u'-')) {
-            rest->push_back(argument);
-        } else {
-            *name = argument;
-            *rest += arguments.mid(i + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,9 +60,10 @@ int main(int argc, char* argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QString name;
-    QStringList rest;
-    if (!splitCommand(app.arguments().mid(1), &name, &rest)) {
+    // Options may come before the command ("--data-folder DIR books"); they are handed on to it.
+    QStringList rest = app.arguments().mid(1);
+    const std::optional<QString> commandName = takeFirstPositional(rest);
+    if (!commandName) {
         if (rest.contains(QStringLiteral("--version"))) {
             out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
             return exitSuccess;
@@ -91,6 +72,7 @@ int main(int argc, char* argv[])
         printUsage(asked ? out : err);
         return asked ? exitSuccess : exitUsage;
     }
+    const QString& name = *commandName;
     const auto command = std::find_if(
         std::begin(commands), std::end(commands), [&](const Command& c) { return name == QLatin1String(c.name); });
     if (command == std::end(commands)) {

@@ -1,6 +1,7 @@
 #include "library/apple_books_reader.h"
 
 #include "library/data_folder_access.h"
+#include "library/database_snapshot.h"
 #include "library/reading_order.h"
 #include "library/sqlite_statement.h"
 
@@ -87,6 +88,10 @@ std::optional<QString> newestDatabaseIn(const QString& folder, const QString& pr
         const QString name = entry.fileName();
         if (!name.startsWith(prefix) || entry.suffix() != QLatin1String("sqlite"))
             continue;
+        // A FIFO (or a link to one) would block the open forever; QDir::Files lets links to
+        // anything through.
+        if (!entry.isFile())
+            continue;
         if (!best || name > bestName) {
             bestName = name;
             best = entry.absoluteFilePath();
@@ -113,12 +118,6 @@ std::optional<QString> searchBelow(const QString& root, const QString& folderNam
             return found;
     }
     return std::nullopt;
-}
-
-DatabaseError openFailure(int result, DatabaseError cannotOpen)
-{
-    const int primary = result & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN ? cannotOpen : DatabaseError::queryFailed;
 }
 
 Book bookFromRow(const SqliteStatement& row)
@@ -354,9 +353,9 @@ Result<DatabasePaths, DatabaseError> AppleBooksReader::locateDatabaseFiles() con
         annotations = newestDatabaseIn(documents.filePath(annotationsFolderName), annotationsFolderName);
     }
     if (!library)
-        return DatabaseError::booksNotFound;
+        return DatabaseError(DatabaseError::booksNotFound);
     if (!annotations)
-        return DatabaseError::annotationsNotFound;
+        return DatabaseError(DatabaseError::annotationsNotFound);
     return DatabasePaths { *library, *annotations };
 }
 
@@ -367,13 +366,11 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         return paths.error();
 
     QHash<QString, Book> booksByAsset;
-    {
-        const SqliteConnection connection(paths.value().library);
-        if (!connection.isOpen())
-            return DatabaseError::cannotOpenBooks;
+    const auto readBooks = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        booksByAsset.clear();
         SqliteStatement statement(connection, libraryStatement);
         if (!statement.isValid())
-            return openFailure(statement.prepareResult(), DatabaseError::cannotOpenBooks);
+            return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenBooks);
         int result;
         while ((result = statement.step()) == SQLITE_ROW) {
             Book book = bookFromRow(statement);
@@ -382,17 +379,20 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         }
         // An error part-way must not pass a truncated library off as the whole one.
         if (result != SQLITE_DONE)
-            return DatabaseError::queryFailed;
-    }
+            return queryError(connection, result, DatabaseError::cannotOpenBooks);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.value().library, DatabaseError::cannotOpenBooks, readBooks))
+        return *error;
 
     QHash<QString, QList<Annotation>> orphans;
-    {
-        const SqliteConnection connection(paths.value().annotations);
-        if (!connection.isOpen())
-            return DatabaseError::cannotOpenAnnotations;
+    const auto readAnnotations = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        for (Book& book : booksByAsset)
+            book.annotations.clear();
+        orphans.clear();
         SqliteStatement statement(connection, annotationsStatement);
         if (!statement.isValid())
-            return openFailure(statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
+            return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
         AnnotationAssembler assembler(booksByAsset, includeOrphans ? &orphans : nullptr);
         BatchChannel channel;
         std::thread decoder([&] {
@@ -413,8 +413,11 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         channel.close();
         decoder.join();
         if (result != SQLITE_DONE)
-            return DatabaseError::queryFailed;
-    }
+            return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readAnnotations))
+        return *error;
     for (auto it = orphans.begin(); it != orphans.end(); ++it)
         booksByAsset.insert(it.key(), placeholderBook(it.key(), std::move(it.value())));
 
@@ -440,23 +443,25 @@ Result<QList<Annotation>, DatabaseError> AppleBooksReader::fetchAnnotations(cons
     if (!paths)
         return paths.error();
 
-    const SqliteConnection connection(paths.value().annotations);
-    if (!connection.isOpen())
-        return DatabaseError::cannotOpenAnnotations;
-    SqliteStatement statement(connection, bookAnnotationsStatement);
-    if (!statement.isValid())
-        return openFailure(statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
-    if (!statement.bindText(1, assetId))
-        return DatabaseError::queryFailed;
-
     RawAnnotationBatch rows;
-    int result;
-    while ((result = statement.step()) == SQLITE_ROW) {
-        if (acceptsAnnotationRow(statement))
-            rows.append(statement);
-    }
-    if (result != SQLITE_DONE)
-        return DatabaseError::queryFailed;
+    const auto readBook = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        rows = RawAnnotationBatch();
+        SqliteStatement statement(connection, bookAnnotationsStatement);
+        if (!statement.isValid())
+            return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
+        if (!statement.bindText(1, assetId))
+            return queryError(connection, SQLITE_ERROR, DatabaseError::cannotOpenAnnotations);
+        int result;
+        while ((result = statement.step()) == SQLITE_ROW) {
+            if (acceptsAnnotationRow(statement))
+                rows.append(statement);
+        }
+        if (result != SQLITE_DONE)
+            return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readBook))
+        return *error;
     QList<Annotation> annotations;
     annotations.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)

@@ -25,6 +25,7 @@ ScrollView {
         backupStore: root.backupStore
         metadataCache: root.metadataCache
         settings: root.settings
+        client: httpClient
     }
     readonly property var lookup: dbModel.lookup
     readonly property bool lookupRunning: lookup !== null && lookup.isRunning
@@ -203,8 +204,18 @@ ScrollView {
                         enabled: dbModel.canLookUp
                         onClicked: dbModel.startLookup()
                     }
+                    ActionButton {
+                        objectName: "retryMissingButton"
+                        text: "Retry Books Without Metadata"
+                        symbol: "arrow.clockwise"
+                        help: "Look up again the books for which nothing was found before"
+                        enabled: dbModel.canLookUp
+                        onClicked: dbModel.retryBooksWithoutMetadata()
+                    }
                     Text {
                         objectName: "metadataStatus"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
                         text: dbModel.metadataStatusText
                         font.pixelSize: theme.caption
                         color: theme.secondaryText
