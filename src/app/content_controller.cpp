@@ -200,8 +200,8 @@ QString ContentController::saveExport(int scope, int format, const QUrl& destina
         return QStringLiteral("Unknown export.");
     if (!destination.isLocalFile())
         return QStringLiteral("Only local files can be written.");
-    const QString text
-        = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat);
+    const QString text = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope),
+        *exportFormat, { .isoDates = m_settings && m_settings->isoDatesInCsv() });
     QString error;
     if (!saveBookExport(destination.toLocalFile(), text, &error))
         return error.isEmpty() ? QStringLiteral("The file could not be written.") : error;

@@ -4,12 +4,8 @@ namespace pagelark {
 
 QList<ExportFormat> allExportFormats()
 {
-    return { ExportFormat::markdown, ExportFormat::plainText, ExportFormat::csv };
-}
-
-QList<ExportFormat> everyExportFormat()
-{
-    return allExportFormats() + QList<ExportFormat> { ExportFormat::json, ExportFormat::html };
+    return { ExportFormat::markdown, ExportFormat::plainText, ExportFormat::csv, ExportFormat::json,
+        ExportFormat::html };
 }
 
 QString displayName(ExportFormat format)
@@ -82,7 +78,7 @@ QString contentType(ExportFormat format)
 
 std::optional<ExportFormat> exportFormatFromDisplayName(const QString& name)
 {
-    for (ExportFormat format : everyExportFormat()) {
+    for (ExportFormat format : allExportFormats()) {
         if (displayName(format) == name)
             return format;
     }

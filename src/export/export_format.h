@@ -13,8 +13,6 @@ enum class ExportFormat { markdown, plainText, csv, json, html };
 
 // The formats the app's pickers list, in their order.
 QList<ExportFormat> allExportFormats();
-// Every format the builders write: the pickers' ones, then JSON and HTML.
-QList<ExportFormat> everyExportFormat();
 
 QString displayName(ExportFormat format); // "Markdown", "Plain Text", "CSV", "JSON", "HTML"; also the raw value
 QString fileExtension(ExportFormat format); // without the dot

@@ -78,11 +78,10 @@ TEST(ExportFormatTest, NamesExtensionsAndSymbols)
         { ExportFormat::json, 3, "JSON", "json", "curlybraces", "application/json" },
         { ExportFormat::html, 4, "HTML", "html", "chevron.left.forwardslash.chevron.right", "text/html" },
     };
-    ASSERT_EQ(everyExportFormat().size(), 5);
-    ASSERT_EQ(allExportFormats(), everyExportFormat().mid(0, 3));
+    ASSERT_EQ(allExportFormats().size(), 5);
     for (int i = 0; i < 5; ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(everyExportFormat()[i], c.format);
+        EXPECT_EQ(allExportFormats()[i], c.format);
         EXPECT_EQ(int(c.format), c.value);
         EXPECT_EQ(displayName(c.format), c.name);
         EXPECT_EQ(fileExtension(c.format), c.extension);

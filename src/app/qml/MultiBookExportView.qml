@@ -43,6 +43,7 @@ Sheet {
     ExportBooksSheetModel {
         id: exportModel
         objectName: "exportModel"
+        isoDates: settings ? settings.isoDatesInCsv : false
     }
 
     Shortcut {
