@@ -1,5 +1,7 @@
 #include "app/annotation_card.h"
 
+#include <QGuiApplication>
+
 namespace pagelark {
 
 QString copyText(const std::optional<QString>& selectedText, const std::optional<QString>& note)
@@ -62,6 +64,11 @@ QString Cards::recencyColorName(const QDateTime& created) const
 QString Cards::copyText(const QString& selectedText, const QString& note) const
 {
     return pagelark::copyText(selectedText, note);
+}
+
+bool Cards::shiftHeld() const
+{
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
 } // namespace pagelark

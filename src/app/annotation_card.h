@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE QString recencyColorName(const QDateTime& created) const;
     Q_INVOKABLE QString kindSymbolName(int type) const { return kindSymbol(type); }
     Q_INVOKABLE QString copyText(const QString& selectedText, const QString& note) const;
+    // Whether the click being handled was made with Shift held (extend the selection).
+    Q_INVOKABLE bool shiftHeld() const;
 };
 
 } // namespace pagelark

@@ -62,8 +62,10 @@ public:
     Q_INVOKABLE QString suggestedExportName(int scope, int format) const;
     Q_INVOKABLE QString exportFilter(int format) const;
     Q_INVOKABLE QString exportExtension(int format) const;
-    // Writes the export; returns why it failed, or an empty string.
-    Q_INVOKABLE QString saveExport(int scope, int format, const QUrl& destination) const;
+    // Selects every card from `anchor` to `row` (as shown), keeping what else was selected.
+    Q_INVOKABLE void selectRange(int anchor, int row);
+    // Writes the export to a local path (or file URL); returns why it failed, or an empty string.
+    Q_INVOKABLE QString saveExport(int scope, int format, const QString& destination) const;
 
 signals:
     void servicesChanged();

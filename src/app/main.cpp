@@ -1,6 +1,7 @@
 #include "app/app_services.h"
 #include "app/folder_access.h"
 #include "app/frame_probe.h"
+#include "app/save_location.h"
 #include "app/theme.h"
 #include "backup/backup_store.h"
 #include "library/apple_books_database.h"
@@ -135,10 +136,12 @@ int main(int argc, char* argv[])
     BookPreferencesStore bookPrefs(defaults);
     Theme theme(Theme::desktopPrefersDark());
     FolderAccess folderGrant(folderAccess, parser.isSet(dataFolderOption));
+    SaveLocation saveLocation(defaults);
     HttpClient httpClient;
 
     QQmlApplicationEngine engine;
-    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &httpClient });
+    exposeServices(
+        engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &saveLocation, &httpClient });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -40,7 +40,9 @@ int runExportCommand(CliContext& context, const QStringList& args)
         QStringLiteral("markdown (the default), text, csv, json or html."), QStringLiteral("FORMAT"),
         QStringLiteral("markdown"));
     const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
-        QStringLiteral("Write to FILE (atomically) instead of standard output."), QStringLiteral("FILE"));
+        QStringLiteral("Write to FILE instead of standard output: a file is replaced only once complete, a pipe "
+                       "or device is written in place."),
+        QStringLiteral("FILE"));
     parser.addOptions({ book, all, format, output });
     const ExportFilterOptions filterOptions;
     parser.addOptions(filterOptions.options());
@@ -81,10 +83,7 @@ int runExportCommand(CliContext& context, const QStringList& args)
     }
 
     if (!parser.isSet(output)) {
-        context.out() << text;
-        context.out().flush();
-        if (context.out().status() != QTextStream::Ok)
-            return context.fail(QStringLiteral("Failed to write the export to standard output."));
+        context.out() << text; // a failed write is reported when the output is finished
         return exitSuccess;
     }
     QString error;

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <csignal>
 
 using namespace pagelark;
 using namespace pagelark::cli;
@@ -51,6 +52,9 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char* argv[])
 {
+    // A reader that closes the pipe early makes writes fail (reported, exit 1) instead of
+    // killing the process halfway through a save.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pagelark-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PAGELARK_VERSION));
@@ -80,5 +84,14 @@ int main(int argc, char* argv[])
         return exitUsage;
     }
     CliContext context(name, QString::fromUtf8(command->summary));
-    return command->run(context, rest);
+    int code = command->run(context, rest);
+    // A save that failed, or output that never arrived (a full disk, a closed pipe), is a
+    // failure, whatever the command thought of its work.
+    if (!context.finishBackgroundWork() && code == exitSuccess)
+        code = exitFailure;
+    const QString unwritten = context.finishOutput();
+    if (unwritten.isEmpty())
+        return code;
+    err << "Failed to write the output: " << unwritten << Qt::endl;
+    return code == exitSuccess ? exitFailure : code;
 }

@@ -3,12 +3,11 @@
 #include "export/file_name.h"
 #include "export/html_export.h"
 #include "export/json_export.h"
-
+#include "platform/file_save.h"
 #include "platform/standard_output.h"
 #include "prefs/date_format.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace pagelark {
 
@@ -190,23 +189,12 @@ QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookA
 
 bool saveText(const QString& path, const QString& text, QString* error)
 {
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
-        return false;
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    const QString reason = saveFile(path, text.toUtf8(), SaveTarget::userChosen);
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+    return false;
 }
 
 bool saveBookExport(const QString& path, const QString& text, QString* error)

@@ -27,8 +27,10 @@ QString exportText(
 QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookAnnotationCount,
     const QString& typeFilter, const QString& dateFilter, const QString& searchText, ExportFormat format);
 
-// Writes `text` as UTF-8, atomically: on failure the destination is untouched (no partial file)
-// and `error` says why, naming the file.
+// Writes `text` as UTF-8 to a destination the user chose (see SaveTarget::userChosen): a file is
+// replaced atomically, so on failure it is untouched (no partial file); a FIFO or device is
+// written in place; Pagelark's own files and databases are refused. `error` says why, naming
+// the file.
 bool saveText(const QString& path, const QString& text, QString* error = nullptr);
 // saveText for a book's export: a failure also prints "Failed to save file: " and the reason.
 bool saveBookExport(const QString& path, const QString& text, QString* error = nullptr);

@@ -3,6 +3,8 @@
 #include "platform/app_paths.h"
 #include "platform/user_defaults.h"
 
+#include <QDir>
+
 namespace pagelark {
 
 namespace {
@@ -45,6 +47,19 @@ SettingsManager::SettingsManager(UserDefaults& defaults, QObject* parent)
     , m_defaults(defaults)
 {
     connect(&m_defaults, &UserDefaults::valueChanged, this, &SettingsManager::announce);
+    connect(
+        &m_defaults, &UserDefaults::unreadableFileChanged, this, &SettingsManager::unreadablePreferencesNoticeChanged);
+}
+
+QString SettingsManager::unreadablePreferencesNotice() const
+{
+    if (m_defaults.unreadableProblem().isEmpty())
+        return {};
+    const QString keptAs = m_defaults.unreadableFileKeptAs();
+    const QString kept = keptAs.isEmpty() ? QStringLiteral("It is kept aside when a setting is next saved.")
+                                          : QStringLiteral("It was kept as %1.").arg(QDir::toNativeSeparators(keptAs));
+    return QStringLiteral("Your preferences could not be read, so Pagelark started from its default settings. %1")
+        .arg(kept);
 }
 
 double SettingsManager::readDouble(const QString& key, double fallback) const

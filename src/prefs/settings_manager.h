@@ -41,6 +41,8 @@ class SettingsManager : public QObject {
     Q_PROPERTY(pagelark::display::AppearanceOption appearance READ appearance NOTIFY appearanceChanged)
     Q_PROPERTY(QStringList dateFormatOptionNames READ dateFormatOptionNames CONSTANT)
     Q_PROPERTY(QStringList appearanceOptionNames READ appearanceOptionNames CONSTANT)
+    Q_PROPERTY(
+        QString unreadablePreferencesNotice READ unreadablePreferencesNotice NOTIFY unreadablePreferencesNoticeChanged)
 
 public:
     static constexpr double defaultBookTitleFontSize = 17.0;
@@ -93,6 +95,10 @@ public:
     Q_INVOKABLE QString formatDateAs(
         const QDateTime& date, const QString& optionRaw, const QDateTime& now = QDateTime::currentDateTime()) const;
 
+    // What the user is told when the preferences file could not be read: that the defaults are in
+    // use and where the old file was kept. Empty when it could.
+    QString unreadablePreferencesNotice() const;
+
     // Every display setting but `showStyleCodes` back to its default; the export and sync
     // choices are not display settings and stay.
     Q_INVOKABLE void resetToDefaults();
@@ -118,6 +124,7 @@ signals:
     void notesFolderChanged();
     void dateFormatChanged();
     void appearanceChanged();
+    void unreadablePreferencesNoticeChanged();
 
 private:
     double readDouble(const QString& key, double fallback) const;

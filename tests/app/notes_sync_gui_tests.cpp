@@ -114,7 +114,8 @@ TEST_F(NotesFolderInTheApp, syncToFolderWritesEachBookRemembersTheFolderAndShows
         [&] { return (entry = app->findVisible(QStringLiteral("syncToFolderActionItem"))) != nullptr; }, 2000));
     app->click(entry);
     QObject* dialog = app->findObject(QStringLiteral("notesFolderDialog"));
-    EXPECT_EQ(prop(dialog, "selectedFolder").toUrl().toLocalFile(), notes);
+    EXPECT_EQ(prop(app->findObject(QStringLiteral("notesFolderAssist")), "startFolder").toUrl().toLocalFile(), notes);
+    EXPECT_EQ(prop(dialog, "currentFolder").toUrl().toLocalFile(), notes);
     QMetaObject::invokeMethod(dialog, "reject");
 }
 
@@ -197,8 +198,8 @@ TEST_F(NotesFolderInTheApp, jsonAndHtmlBesideTheOtherFormatsAndCsvDatesInIsoWhen
         EXPECT_TRUE(proposed.endsWith(QStringLiteral("/Walden - Annotations") + QLatin1String(c.suffix))) << c.suffix;
         QMetaObject::invokeMethod(dialog, "close");
         const QString target = data.filePath(QStringLiteral("walden") + QLatin1String(c.suffix));
-        QMetaObject::invokeMethod(app->find(QStringLiteral("annotationsDetailView")), "finishExport",
-            Q_ARG(QVariant, QUrl::fromLocalFile(target)));
+        QMetaObject::invokeMethod(
+            app->find(QStringLiteral("annotationsDetailView")), "finishExport", Q_ARG(QVariant, target));
         app->settle();
         const QByteArray text = contents(target);
         EXPECT_TRUE(text.startsWith(c.opening)) << c.suffix;
@@ -228,7 +229,7 @@ TEST_F(NotesFolderInTheApp, jsonAndHtmlBesideTheOtherFormatsAndCsvDatesInIsoWhen
     app->screenshot(QStringLiteral("export-books-html"));
     EXPECT_TRUE(prop(model, "suggestedFileName").toString().endsWith(QStringLiteral(".html")));
     const QString combined = data.filePath(QStringLiteral("books.html"));
-    QMetaObject::invokeMethod(sheet, "exportTo", Q_ARG(QVariant, QUrl::fromLocalFile(combined)));
+    QMetaObject::invokeMethod(sheet, "exportTo", Q_ARG(QVariant, combined));
     app->settle();
     const QByteArray html = contents(combined);
     EXPECT_TRUE(html.contains("Walden") && html.contains("Moby-Dick") && html.contains("Meditations"));

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/child_process.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -19,18 +20,18 @@ struct CliRun {
     QByteArray err;
 };
 
-// Runs `program` with `arguments`, the test's environment plus `environment`, and `childSetup`
-// run in the child just before the program starts (resource limits, signal dispositions).
+// Runs `program` with `arguments` and the test's environment plus `environment`; with a
+// `fileSizeLimit`, every write past that many bytes fails as on a full disk.
 inline CliRun runProgram(const QString& program, const QStringList& arguments,
-    const QList<std::pair<QString, QString>>& environment, const std::function<void()>& childSetup = {})
+    const QList<std::pair<QString, QString>>& environment, rlim_t fileSizeLimit = 0)
 {
     QProcess process;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : environment)
         variables.insert(name, value);
     process.setProcessEnvironment(variables);
-    if (childSetup)
-        process.setChildProcessModifier(childSetup);
+    if (fileSizeLimit)
+        limitFileSize(process, fileSizeLimit);
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString() << ' ' << arguments.join(' ').toStdString();
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),

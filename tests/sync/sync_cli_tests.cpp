@@ -11,9 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 using namespace pagelark;
@@ -60,20 +57,12 @@ protected:
     }
 
     // `fileSizeLimit` runs the program as on a full disk: writes beyond that many bytes fail.
-    CliRun run(const QStringList& arguments, rlim_t fileSizeLimit = RLIM_INFINITY) const
+    CliRun run(const QStringList& arguments, rlim_t fileSizeLimit = 0) const
     {
-        std::function<void()> fullDisk;
-        if (fileSizeLimit != RLIM_INFINITY) {
-            fullDisk = [fileSizeLimit] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit { fileSizeLimit, fileSizeLimit };
-                setrlimit(RLIMIT_FSIZE, &limit);
-            };
-        }
         return test::runProgram(PAGELARK_CLI,
             QStringList { "sync" } + arguments
                 + QStringList { "--data-folder", root.filePath("Documents"), "--no-backup" },
-            { { "PAGELARK_PROFILE_DIR", profile.path() }, { "LC_ALL", "C.UTF-8" } }, fullDisk);
+            { { "PAGELARK_PROFILE_DIR", profile.path() }, { "LC_ALL", "C.UTF-8" } }, fileSizeLimit);
     }
 };
 

@@ -8,9 +8,12 @@ ScrollView {
     property var settings: null
 
     contentWidth: availableWidth
+    // Given with the width: the automatic height is not kept up once the width is set.
+    contentHeight: form.implicitHeight
     clip: true
 
     ColumnLayout {
+        id: form
         width: root.availableWidth
         spacing: 18
 
@@ -30,6 +33,7 @@ ScrollView {
                 }
                 SymbolPicker {
                     objectName: "colorSchemePicker"
+                    accessibleName: "Color Scheme"
                     options: [
                         { text: "System", symbol: "circle.lefthalf.filled" },
                         { text: "Light", symbol: "sun.max.fill" },
@@ -97,6 +101,7 @@ ScrollView {
                 }
                 SymbolPicker {
                     objectName: "dateFormatPicker"
+                    accessibleName: "Date Format"
                     options: (root.settings ? root.settings.dateFormatOptionNames : []).map(name => ({ text: name, symbol: "" }))
                     currentIndex: root.settings ? root.settings.dateFormat : 3
                     onActivated: index => root.settings.dateFormatRaw = options[index].text

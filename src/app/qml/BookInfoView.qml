@@ -252,7 +252,7 @@ Popup {
                         Layout.fillWidth: true
                         text: info.subjectsText
                         font.pixelSize: theme.caption
-                        color: theme.blue
+                        color: theme.readable(theme.blue, theme.controlBackground)
                         wrapMode: Text.Wrap
                     }
                 }

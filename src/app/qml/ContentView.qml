@@ -35,10 +35,9 @@ Item {
     // "Sync to Folder…": the folder chooser opens on the remembered folder; choosing one syncs
     // into it, with the sheet showing progress and the result.
     function syncToFolder() {
-        if (notesSync.folder.length > 0) {
-            notesFolderDialog.currentFolder = notesSync.folderUrl
-            notesFolderDialog.selectedFolder = notesSync.folderUrl
-        }
+        notesFolderAssist.startFolder = notesSync.folder.length > 0 ? notesSync.folderUrl
+                                                                    : FileManager.defaultSaveFolder()
+        notesFolderDialog.currentFolder = notesFolderAssist.startFolder
         notesFolderDialog.open()
     }
     function showSyncSheet() {
@@ -67,6 +66,22 @@ Item {
             notesSync.syncTo(selectedFolder)
         }
     }
+    FileDialogAssist {
+        id: notesFolderAssist
+        objectName: "notesFolderAssist"
+        dialog: notesFolderDialog
+        messageItem: notesFolderMessage
+    }
+    Label {
+        id: notesFolderMessage
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        text: "Pagelark writes one Markdown file per book into this folder and keeps it in step."
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
     // A sync after a load runs unseen; one that failed opens the sheet, so it is not missed.
     Connections {
         target: notesSync
@@ -78,7 +93,8 @@ Item {
 
     function chooseDataFolder(completion) {
         folderCompletion = completion
-        folderDialog.currentFolder = folderAccess.startFolder()
+        folderAssist.startFolder = folderAccess.startFolder()
+        folderDialog.currentFolder = folderAssist.startFolder
         folderDialog.open()
     }
     function finishChoosing() {
@@ -120,6 +136,22 @@ Item {
         }
         onRejected: root.finishChoosing()
     }
+    FileDialogAssist {
+        id: folderAssist
+        dialog: folderDialog
+        messageItem: folderMessage
+    }
+    Label {
+        id: folderMessage
+        objectName: "folderDialogMessage"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        text: "Select the folder that contains the Apple Books databases (AEAnnotation and BKLibrary)."
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
 
     // First appearance: load with a stored grant; without one, ask for the folder first.
     Timer {
@@ -138,6 +170,29 @@ Item {
     Connections {
         target: database
         function onDataSourceChanged() { database.loadLibrary(false) }
+    }
+
+    // Find: the search field of the pane the keyboard is in (the book's when a book is shown
+    // and the keyboard is not in the sidebar).
+    Shortcut {
+        objectName: "findShortcut"
+        sequences: [StandardKey.Find]
+        onActivated: {
+            const inSidebar = root.isInside(root.Window.activeFocusItem, sidebarColumn)
+            if (detailLoader.item && !inSidebar) {
+                detailLoader.item.focusSearch()
+            } else if (sidebar.visible) {
+                sidebar.search.field.forceActiveFocus(Qt.ShortcutFocusReason)
+                sidebar.search.field.selectAll()
+            }
+        }
+    }
+    function isInside(item, ancestor) {
+        for (let p = item; p; p = p.parent) {
+            if (p === ancestor)
+                return true
+        }
+        return false
     }
 
     ColumnLayout {
@@ -163,6 +218,8 @@ Item {
 
                 Text {
                     text: "Pagelark"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     font.pixelSize: theme.headline + 1
                     font.weight: Font.DemiBold
                     color: theme.text
@@ -170,6 +227,7 @@ Item {
                 Item { Layout.fillWidth: true }
                 SegmentedControl {
                     objectName: "sourcePicker"
+                    accessibleName: "Source"
                     options: ["Apple Books", "Backup"]
                     currentIndex: database.dataSource
                     help: "Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books."

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pagelark
 
@@ -16,6 +15,8 @@ ScrollView {
     readonly property alias model: dbModel
 
     contentWidth: availableWidth
+    // Given with the width: the automatic height is not kept up once the width is set.
+    contentHeight: form.implicitHeight
     clip: true
 
     DatabaseSettingsModel {
@@ -50,6 +51,7 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: form
         width: root.availableWidth
         spacing: 18
 
@@ -69,6 +71,7 @@ ScrollView {
                 }
                 SymbolPicker {
                     objectName: "dataSourcePicker"
+                    accessibleName: "Data Source"
                     options: [
                         { text: "Apple Books", symbol: "book" },
                         { text: "Backup", symbol: "externaldrive.badge.timemachine" }
@@ -107,7 +110,7 @@ ScrollView {
                         visible: text.length > 0
                         text: dbModel.backupFailureText
                         font.pixelSize: theme.caption
-                        color: theme.red
+                        color: theme.readable(theme.red, theme.controlBackground)
                         wrapMode: Text.Wrap
                     }
                 }
@@ -137,11 +140,7 @@ ScrollView {
                         symbol: "square.and.arrow.up"
                         help: "Save a copy of the backup file to a location you choose (external drive, cloud folder, etc.)"
                         enabled: dbModel.canSaveBackupAs
-                        onClicked: {
-                            saveBackupDialog.currentFolder = root.saveFolder
-                            saveBackupDialog.selectedFile = root.saveFolder + "/" + dbModel.proposedBackupName
-                            saveBackupDialog.open()
-                        }
+                        onClicked: saveBackupDialog.ask(dbModel.proposedBackupName)
                     }
                 }
             }
@@ -244,8 +243,8 @@ ScrollView {
                     objectName: "clearCopiedMarksButton"
                     text: "Clear All Copied Marks"
                     symbol: "trash"
-                    symbolColor: theme.red
-                    palette.buttonText: theme.red
+                    symbolColor: theme.readable(theme.red, theme.buttonFace)
+                    palette.buttonText: theme.readable(theme.red, theme.buttonFace)
                     help: "Remove all persisted copied checkmarks for annotations"
                     enabled: root.copiedStore !== null
                     onClicked: root.copiedStore.clearAll()
@@ -319,12 +318,12 @@ ScrollView {
                         objectName: "reloadSuccess"
                         visible: dbModel.reloadSuccessMessage.length > 0
                         spacing: 5
-                        Symbol { name: "checkmark.circle.fill"; size: 13; color: theme.green }
+                        Symbol { name: "checkmark.circle.fill"; size: 13; color: theme.readable(theme.green, theme.controlBackground, 3) }
                         Text {
                             objectName: "reloadSuccessMessage"
                             text: dbModel.reloadSuccessMessage
                             font.pixelSize: theme.caption
-                            color: theme.green
+                            color: theme.readable(theme.green, theme.controlBackground)
                         }
                     }
                 }
@@ -356,19 +355,15 @@ ScrollView {
         Item { implicitHeight: 8 }
     }
 
-    // Where the save dialog starts.
-    property url saveFolder: FileManager.defaultSaveFolder()
-
-    FileDialog {
+    SaveFileDialog {
         id: saveBackupDialog
-        objectName: "saveBackupDialog"
+        dialogName: "saveBackupDialog"
         title: "Save Backup"
-        fileMode: FileDialog.SaveFile
+        message: "Choose where to save a copy of your highlights and notes backup."
         nameFilters: ["JSON (*.json)"]
         defaultSuffix: "json"
-        onAccepted: {
-            const url = selectedFile.toString()
-            const error = url.startsWith("file:") ? dbModel.saveBackupCopy(url) : "No file name was given."
+        onChosen: (path) => {
+            const error = dbModel.saveBackupCopy(path)
             if (error.length > 0)
                 errorAlert.show("Couldn’t Save the Backup", error)
         }
@@ -379,59 +374,16 @@ ScrollView {
         objectName: "backupErrorAlert"
     }
 
-    Dialog {
+    AlertDialog {
         id: reloadConfirmation
         objectName: "reloadConfirmation"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 400
-        padding: 20
         title: "Reload Database"
-        closePolicy: Popup.CloseOnEscape
-        background: Rectangle {
-            color: theme.controlBackground
-            radius: 10
-            border.width: 1
-            border.color: theme.separator
-        }
-        header: Item { implicitHeight: 0 }
-        contentItem: ColumnLayout {
-            spacing: 10
-            Text {
-                Layout.fillWidth: true
-                text: reloadConfirmation.title
-                font.pixelSize: theme.headline
-                font.weight: Font.DemiBold
-                color: theme.text
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Text {
-                Layout.fillWidth: true
-                text: "This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'."
-                font.pixelSize: theme.body
-                color: theme.secondaryText
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Button {
-                objectName: "confirmReloadButton"
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                text: "Reload with Orphaned Annotations"
-                onClicked: {
-                    reloadConfirmation.close()
-                    dbModel.reloadIncludingOrphans()
-                }
-            }
-            Button {
-                objectName: "cancelReloadButton"
-                Layout.fillWidth: true
-                text: "Cancel"
-                highlighted: true
-                onClicked: reloadConfirmation.close()
-            }
-        }
+        symbol: "arrow.clockwise.circle.fill"
+        symbolColor: theme.accentText
+        message: "This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'."
+        acceptText: "Reload with Orphaned Annotations"
+        rejectText: "Cancel"
+        onAccepted: dbModel.reloadIncludingOrphans()
     }
 
     DatabaseDiagnosticsView {

@@ -18,11 +18,14 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: "exclamationmark.triangle"
             size: 48
-            color: theme.orange
+            color: theme.readable(theme.orange, theme.sidebar, 3)
+            Accessible.ignored: true
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "Error Loading Data"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.pixelSize: theme.headline
             font.weight: Font.DemiBold
             color: theme.text

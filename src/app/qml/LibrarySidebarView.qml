@@ -8,6 +8,28 @@ Item {
     // A LibraryListModel.
     property var library
     property alias list: list
+    property alias search: search
+
+    // Selects the book in `row` (clamped to the list) and scrolls it into view.
+    function selectBook(row) {
+        if (!library || list.count === 0)
+            return
+        library.selectRow(Math.max(0, Math.min(list.count - 1, row)))
+        list.positionViewAtIndex(library.selectedRow, ListView.Contain)
+    }
+    // How many rows a page key moves: the rows in view, less one so one stays in sight.
+    function pageRows() {
+        let shown = 0
+        for (let y = list.contentY; y < list.contentY + list.height; y += 8) {
+            const i = list.indexAt(list.width / 2, y)
+            if (i >= 0 && i !== list.lastCounted) {
+                list.lastCounted = i
+                ++shown
+            }
+        }
+        list.lastCounted = -1
+        return Math.max(1, shown - 1)
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -89,23 +111,40 @@ Item {
                 reuseItems: true
                 focus: true
                 activeFocusOnTab: true
+                property int lastCounted: -1
+                Accessible.role: Accessible.List
+                Accessible.name: "Library"
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-                Keys.onUpPressed: {
+                Keys.onPressed: (event) => {
                     const row = root.library.selectedRow
-                    root.library.selectRow(row < 0 ? 0 : Math.max(0, row - 1))
-                    list.positionViewAtIndex(root.library.selectedRow, ListView.Contain)
+                    switch (event.key) {
+                    case Qt.Key_Up: root.selectBook(row < 0 ? 0 : row - 1); break
+                    case Qt.Key_Down: root.selectBook(row < 0 ? 0 : row + 1); break
+                    case Qt.Key_Home: root.selectBook(0); break
+                    case Qt.Key_End: root.selectBook(list.count - 1); break
+                    case Qt.Key_PageUp: root.selectBook(row < 0 ? 0 : row - root.pageRows()); break
+                    case Qt.Key_PageDown: root.selectBook(row < 0 ? 0 : row + root.pageRows()); break
+                    default: return
+                    }
+                    event.accepted = true
                 }
-                Keys.onDownPressed: {
-                    const row = root.library.selectedRow
-                    root.library.selectRow(row < 0 ? 0 : Math.min(list.count - 1, row + 1))
-                    list.positionViewAtIndex(root.library.selectedRow, ListView.Contain)
+
+                // The keyboard is in the list: a ring around it.
+                property bool focusedByMouse: true
+                onActiveFocusChanged: if (!activeFocus) focusedByMouse = false
+                FocusRing {
+                    objectName: "bookListFocusRing"
+                    shown: list.activeFocus && !list.focusedByMouse
+                    spread: -2
+                    radius: 6
                 }
 
                 delegate: BookRow {
                     width: ListView.view.width
                     onClicked: {
-                        list.forceActiveFocus()
+                        list.focusedByMouse = true
+                        list.forceActiveFocus(Qt.MouseFocusReason)
                         root.library.selectRow(index)
                     }
                 }

@@ -132,4 +132,20 @@ ApplicationWindow {
         id: content
         anchors.fill: parent
     }
+
+    // Preferences that could not be read were kept aside and the defaults are in use: say so.
+    ErrorAlert {
+        id: preferencesAlert
+        objectName: "preferencesAlert"
+    }
+    Connections {
+        target: content.controller.displaySettings
+        function onUnreadablePreferencesNoticeChanged() { window.showPreferencesNotice() }
+    }
+    function showPreferencesNotice() {
+        const notice = content.controller.displaySettings ? content.controller.displaySettings.unreadablePreferencesNotice : ""
+        if (notice !== "")
+            preferencesAlert.show("Preferences Reset", notice)
+    }
+    Component.onCompleted: showPreferencesNotice()
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pagelark
 
@@ -12,23 +11,19 @@ Sheet {
     // The LibraryListModel whose shown books the sheet lists.
     property var library: null
     readonly property alias model: exportModel
-    // Where the save dialog starts.
-    property url saveFolder: FileManager.defaultSaveFolder()
 
     width: 540
     height: 580
 
     function startExport() {
-        if (!exportModel.canExport || saveDialog.visible)
+        if (!exportModel.canExport || saveDialog.busy)
             return
-        saveDialog.currentFolder = saveFolder
-        saveDialog.selectedFile = FileManager.fileInFolder(saveFolder, exportModel.suggestedFileName)
-        saveDialog.open()
+        saveDialog.ask(exportModel.suggestedFileName)
     }
 
-    function exportTo(url) {
-        // Only a file the dialog named: never a path relative to wherever the app runs.
-        const error = url.toString().startsWith("file:") ? exportModel.exportTo(url.toString()) : "No file name was given."
+    // `path` is the local file the save dialog chose.
+    function exportTo(path) {
+        const error = exportModel.exportTo(path)
         if (error.length === 0)
             sheet.close()
         else
@@ -48,7 +43,7 @@ Sheet {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: sheet.opened && !saveDialog.visible && !errorAlert.visible
+        enabled: sheet.opened && !saveDialog.busy && !errorAlert.visible
         onActivated: sheet.startExport()
     }
 
@@ -75,6 +70,7 @@ Sheet {
             }
             SegmentedPicker {
                 objectName: "formatPicker"
+                accessibleName: "Format"
                 Layout.fillWidth: true
                 options: exportModel.formatNames.map((name, i) => ({ text: name, symbol: exportModel.formatSymbols[i] }))
                 currentIndex: exportModel.format
@@ -154,6 +150,7 @@ Sheet {
                         spacing: 8
                         CheckBox {
                             objectName: "bookCheckBox" + row.index
+                            Accessible.name: row.title
                             checked: row.included
                             onToggled: exportModel.setIncluded(row.index, checked)
                         }
@@ -210,14 +207,13 @@ Sheet {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        objectName: "exportFileDialog"
+        dialogName: "exportFileDialog"
         title: "Export Books"
-        fileMode: FileDialog.SaveFile
         nameFilters: [exportModel.nameFilter]
         defaultSuffix: exportModel.fileExtension
-        onAccepted: sheet.exportTo(selectedFile)
+        onChosen: (path) => sheet.exportTo(path)
     }
 
     ErrorAlert {

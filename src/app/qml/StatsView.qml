@@ -76,7 +76,7 @@ Sheet {
                                     text: modelData.value
                                     font.pixelSize: 22
                                     font.weight: Font.Bold
-                                    color: sheet.named(modelData.color)
+                                    color: theme.readable(sheet.named(modelData.color), theme.controlBackground)
                                 }
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
@@ -121,10 +121,11 @@ Sheet {
                                     implicitWidth: 20
                                     implicitHeight: 20
                                     radius: 10
-                                    color: theme.blue
+                                    color: theme.accent
                                     Text {
                                         anchors.centerIn: parent
                                         text: modelData.rank
+                                        font.family: theme.digitsFamily
                                         font.pixelSize: theme.caption
                                         font.weight: Font.Bold
                                         color: "white"
