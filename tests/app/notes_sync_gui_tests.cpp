@@ -40,16 +40,23 @@ protected:
         ASSERT_NE(sync, nullptr);
     }
 
-    // Runs the File Access menu's "Sync to Folder…" and chooses `folder` in its dialog.
-    void syncToFolderFromTheMenu(const QString& folder)
+    // Runs the File Access menu's "Sync to Folder…"; returns its folder chooser.
+    QObject* openTheChooserFromTheMenu()
     {
         app->click(app->findVisible(QStringLiteral("menuBarItem:File Access")));
         QQuickItem* entry = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] { return (entry = app->findVisible(QStringLiteral("syncToFolderActionItem"))) != nullptr; }, 2000));
         app->click(entry);
         QObject* dialog = app->findObject(QStringLiteral("notesFolderDialog"));
-        ASSERT_TRUE(prop(dialog, "visible").toBool());
+        EXPECT_TRUE(prop(dialog, "visible").toBool());
+        return dialog;
+    }
+    // Chooses `folder` in the chooser.
+    void syncToFolderFromTheMenu(const QString& folder)
+    {
+        QObject* dialog = openTheChooserFromTheMenu();
+        ASSERT_NE(dialog, nullptr);
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
         QMetaObject::invokeMethod(dialog, "accept");
         app->settle();
@@ -108,12 +115,7 @@ TEST_F(NotesFolderInTheApp, syncToFolderWritesEachBookRemembersTheFolderAndShows
     EXPECT_EQ(app->findObject(QStringLiteral("notesSyncView")), nullptr);
 
     // The chooser offers the remembered folder next time.
-    app->click(app->findVisible(QStringLiteral("menuBarItem:File Access")));
-    QQuickItem* entry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (entry = app->findVisible(QStringLiteral("syncToFolderActionItem"))) != nullptr; }, 2000));
-    app->click(entry);
-    QObject* dialog = app->findObject(QStringLiteral("notesFolderDialog"));
+    QObject* dialog = openTheChooserFromTheMenu();
     EXPECT_EQ(prop(app->findObject(QStringLiteral("notesFolderAssist")), "startFolder").toUrl().toLocalFile(), notes);
     EXPECT_EQ(prop(dialog, "currentFolder").toUrl().toLocalFile(), notes);
     QMetaObject::invokeMethod(dialog, "reject");
