@@ -17,29 +17,6 @@ QString copyText(const std::optional<QString>& selectedText, const std::optional
     return text;
 }
 
-NamedColor kindColor(std::int64_t type)
-{
-    switch (type) {
-    case AnnotationKind::noteWithHighlight:
-        return NamedColor::Blue;
-    case AnnotationKind::highlight:
-        return NamedColor::Yellow;
-    case AnnotationKind::note:
-        return NamedColor::Green;
-    default:
-        return NamedColor::Gray;
-    }
-}
-
-NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors)
-{
-    if (useHighlightStyleColors) {
-        if (const auto color = highlightColor(colorIndex))
-            return *color;
-    }
-    return kindColor(type);
-}
-
 std::optional<NamedColor> recencyColor(std::optional<QDateTime> created, const QDateTime& now)
 {
     if (!created || !created->isValid())

@@ -17,12 +17,6 @@ namespace pagelark {
 // "Note: " with the note when there are both.
 QString copyText(const std::optional<QString>& selectedText, const std::optional<QString>& note);
 
-// The kind colour: note with highlight blue, highlight yellow, note green, anything else gray.
-NamedColor kindColor(std::int64_t type);
-
-// The card's colour: the Apple Books highlight colour when asked for and known, else the kind colour.
-NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors);
-
 // The date badge's dot: red the same day (fewer than 24 hours), orange within a week (or a date in
 // the future), none (the secondary colour) after that or without a date.
 std::optional<NamedColor> recencyColor(std::optional<QDateTime> created, const QDateTime& now);

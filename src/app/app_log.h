@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// The app's start: folders, translations, the QML engine; turn on with QT_LOGGING_RULES="pagelark.app.debug=true".
+// The app's start: folders, translations, the QML engine; quiet unless QT_LOGGING_RULES="pagelark.app=true".
 Q_DECLARE_LOGGING_CATEGORY(lcApp)

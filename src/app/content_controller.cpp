@@ -219,8 +219,8 @@ QString ContentController::saveExport(int scope, int format, const QString& dest
     // Never a path relative to wherever the app happens to run.
     if (!QFileInfo(path).isAbsolute())
         return QStringLiteral("No file name was given.");
-    const QString text
-        = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat);
+    const QString text = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope),
+        *exportFormat, { .isoDates = m_settings && m_settings->isoDatesInCsv() });
     QString error;
     if (!saveBookExport(path, text, &error))
         return error.isEmpty() ? QStringLiteral("The file could not be written.") : error;

@@ -81,26 +81,7 @@ void Theme::apply()
 
 QColor Theme::named(NamedColor color) const
 {
-    // Deeper tones in the light scheme keep coloured text readable on white.
-    switch (color) {
-    case NamedColor::Red:
-        return pick(m_dark, "#e5392e", "#ff453a");
-    case NamedColor::Orange:
-        return pick(m_dark, "#f08a00", "#ff9f0a");
-    case NamedColor::Yellow:
-        return pick(m_dark, "#d49b00", "#ffd60a");
-    case NamedColor::Green:
-        return pick(m_dark, "#28a745", "#30d158");
-    case NamedColor::Blue:
-        return pick(m_dark, "#0a6cff", "#0a84ff");
-    case NamedColor::Purple:
-        return pick(m_dark, "#9c44d0", "#bf5af2");
-    case NamedColor::Pink:
-        return pick(m_dark, "#eb2a55", "#ff375f");
-    case NamedColor::Gray:
-        return pick(m_dark, "#8e8e93", "#98989d");
-    }
-    return QColor(Qt::gray);
+    return QColor(QLatin1String(namedColorHex(color, m_dark)));
 }
 
 QColor Theme::window() const

@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Merges into the backup, saves and files set aside; turn on with QT_LOGGING_RULES="pagelark.backup.debug=true".
+// Merges into the backup, saves and files set aside; quiet unless QT_LOGGING_RULES="pagelark.backup=true".
 Q_DECLARE_LOGGING_CATEGORY(lcBackup)

@@ -1,11 +1,14 @@
 #include "backup/backup_store.h"
 
+#include "backup/backup_log.h"
+
 #include "platform/app_paths.h"
 #include "platform/file_save.h"
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -106,9 +109,11 @@ void BackupStore::takeInChangesOnDisk()
     case SharedFile::Contents::read:
         break;
     }
+    qCDebug(lcBackup) << "Reading" << m_filePath << "(" << disk.bytes.size() << "bytes), changed on disk";
     auto decoded = decodeBackupFile(disk.bytes);
     disk.bytes.clear();
     if (!decoded) {
+        qCInfo(lcBackup) << m_filePath << "cannot be read:" << decoded.error();
         m_unreadableProblem = decoded.error(); // kept aside by the next save
         return;
     }
@@ -128,6 +133,8 @@ void BackupStore::mergeOnQueue(const QList<Book>& books)
     };
     // Two processes saving at once would each drop what the other added: read, merge and write
     // as one step under the lock, against the file as it is now.
+    QElapsedTimer elapsed;
+    elapsed.start();
     bool merged = false;
     m_saveError = m_disk.whileLocked([&] {
         takeInChangesOnDisk();
@@ -137,6 +144,10 @@ void BackupStore::mergeOnQueue(const QList<Book>& books)
     });
     if (!merged)
         mergeInMemory(); // written by the next save that gets the lock
+    qCDebug(lcBackup).noquote() << "Merged" << books.size() << "books; the backup holds" << m_file.books.size()
+                                << "books, saved"
+                                << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
+                                                          : m_saveError);
     if (!m_saveError.isEmpty())
         printLine(QStringLiteral("Failed to save backup: ") + m_saveError);
     publishLater();
@@ -147,6 +158,7 @@ QString BackupStore::save()
     if (!m_unreadableProblem.isEmpty()) {
         if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
             return error;
+        qCInfo(lcBackup) << "The unreadable" << m_filePath << "was set aside";
         m_unreadableProblem.clear();
     }
     return m_disk.write(encodeBackupFile(m_file));

@@ -1,5 +1,5 @@
 #include "cli/commands.h"
-#include "cli/library_json.h"
+#include "export/json_export.h"
 
 #include <QJsonDocument>
 

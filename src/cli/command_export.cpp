@@ -1,7 +1,9 @@
 #include "cli/commands.h"
+#include "cli/export_filters.h"
 
 #include "export/book_export.h"
 #include "export/multi_book_export.h"
+#include "prefs/copied_annotations_store.h"
 
 #include <algorithm>
 #include <optional>
@@ -18,6 +20,10 @@ std::optional<ExportFormat> formatNamed(const QString& name)
         return ExportFormat::plainText;
     if (name == QLatin1String("csv"))
         return ExportFormat::csv;
+    if (name == QLatin1String("json"))
+        return ExportFormat::json;
+    if (name == QLatin1String("html"))
+        return ExportFormat::html;
     return std::nullopt;
 }
 
@@ -30,13 +36,16 @@ int runExportCommand(CliContext& context, const QStringList& args)
         QStringLiteral("book"), QStringLiteral("Export the book with this asset ID."), QStringLiteral("ASSET_ID"));
     const QCommandLineOption all(
         QStringLiteral("all"), QStringLiteral("Export every book into one file, most annotated first."));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("markdown (the default), text or csv."),
-        QStringLiteral("FORMAT"), QStringLiteral("markdown"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("markdown (the default), text, csv, json or html."), QStringLiteral("FORMAT"),
+        QStringLiteral("markdown"));
     const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
         QStringLiteral("Write to FILE instead of standard output: a file is replaced only once complete, a pipe "
                        "or device is written in place."),
         QStringLiteral("FILE"));
     parser.addOptions({ book, all, format, output });
+    const ExportFilterOptions filterOptions;
+    parser.addOptions(filterOptions.options());
     context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
@@ -47,23 +56,30 @@ int runExportCommand(CliContext& context, const QStringList& args)
     const std::optional<ExportFormat> chosenFormat = formatNamed(parser.value(format));
     if (!chosenFormat)
         return context.usageError(
-            QStringLiteral("Unknown format \"%1\": use markdown, text or csv.").arg(parser.value(format)));
+            QStringLiteral("Unknown format \"%1\": use markdown, text, csv, json or html.").arg(parser.value(format)));
+    const auto readFilters = filterOptions.read(parser, parser.isSet(all), *chosenFormat);
+    if (const QString* problem = std::get_if<QString>(&readFilters))
+        return context.usageError(*problem);
+    const ExportFilters& filters = std::get<ExportFilters>(readFilters);
 
-    const std::optional<QList<Book>> books = context.loadLibrary(false);
+    const std::optional<QList<Book>> books = context.loadLibrary(filters.includeOrphans);
     if (!books)
         return exitFailure;
 
     QString text;
     if (parser.isSet(all)) {
-        // The reader delivers the library most annotated first, the order the sidebar starts in.
-        text = combinedText(*books, *chosenFormat);
+        text = combinedText(booksToExport(*books, filters), *chosenFormat, filters.options);
     } else {
         const QString assetId = parser.value(book);
         const auto found
             = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
         if (found == books->end())
             return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
-        text = exportText(*found, found->annotations, *chosenFormat);
+        // Copied marks are the app's, from the same preferences.
+        const QSet<QString> copied = filters.annotations.hideCopiedHighlights
+            ? CopiedAnnotationsStore(context.defaults()).copied()
+            : QSet<QString>();
+        text = exportText(*found, annotationsToExport(*found, filters, copied), *chosenFormat, filters.options);
     }
 
     if (!parser.isSet(output)) {

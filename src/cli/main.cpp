@@ -23,7 +23,8 @@ struct Command {
 const Command commands[] = {
     { "books", "List the books that have highlights or notes.", runBooksCommand },
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
-    { "export", "Export one book or every book to Markdown, plain text or CSV.", runExportCommand },
+    { "export", "Export one book or every book to Markdown, plain text, CSV, JSON or HTML.", runExportCommand },
+    { "sync", "Keep a folder of Markdown notes, one file per book, in step with the library.", runSyncCommand },
     { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },
     { "metadata", "Look up a book's publication details (or every book's, with --all).", runMetadataCommand },
     { "backup", "Show the backup's status, merge the library into it, or save a copy.", runBackupCommand },

@@ -1,5 +1,8 @@
 #include "export/book_export.h"
 
+#include "export/file_name.h"
+#include "export/html_export.h"
+#include "export/json_export.h"
 #include "platform/file_save.h"
 #include "platform/standard_output.h"
 #include "prefs/date_format.h"
@@ -92,7 +95,12 @@ void appendCsvField(QString& out, const QString& value)
     out += QLatin1Char('"');
 }
 
-void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter& dates)
+std::unique_ptr<CsvDateFormatter> csvDates(const ExportOptions& options)
+{
+    return options.isoDates ? nullptr : std::make_unique<CsvDateFormatter>();
+}
+
+void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates)
 {
     appendCsvField(out, QString::number(index));
     out += QLatin1Char(',');
@@ -102,7 +110,12 @@ void appendCsvAnnotationFields(QString& out, int index, const Annotation& annota
     out += QLatin1Char(',');
     appendCsvField(out, annotation.note.value_or(QString()));
     out += QLatin1Char(',');
-    appendCsvField(out, annotation.creationDate ? dates.formatAppleSeconds(*annotation.creationDate) : QString());
+    QString date;
+    if (annotation.creationDate) {
+        date = dates ? dates->formatAppleSeconds(*annotation.creationDate)
+                     : dateFromAppleSeconds(*annotation.creationDate).toUTC().toString(Qt::ISODate);
+    }
+    appendCsvField(out, date);
     out += QLatin1Char(',');
     appendCsvField(out, QString::number(wordCount(annotation)));
 }
@@ -125,20 +138,21 @@ QString plainText(const Book& book, const QList<Annotation>& annotations)
     return out;
 }
 
-QString csv(const Book&, const QList<Annotation>& annotations)
+QString csv(const Book&, const QList<Annotation>& annotations, const ExportOptions& options)
 {
-    const CsvDateFormatter dates;
+    const std::unique_ptr<CsvDateFormatter> dates = exporting::csvDates(options);
     QString out = QStringLiteral("\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
     out.reserve(exporting::estimatedSize(annotations));
     int position = 0;
     for (const Annotation& annotation : annotations) {
-        exporting::appendCsvAnnotationFields(out, ++position, annotation, dates);
+        exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get());
         out += QLatin1Char('\n');
     }
     return out;
 }
 
-QString exportText(const Book& book, const QList<Annotation>& annotations, ExportFormat format)
+QString exportText(
+    const Book& book, const QList<Annotation>& annotations, ExportFormat format, const ExportOptions& options)
 {
     switch (format) {
     case ExportFormat::markdown:
@@ -146,7 +160,11 @@ QString exportText(const Book& book, const QList<Annotation>& annotations, Expor
     case ExportFormat::plainText:
         return plainText(book, annotations);
     case ExportFormat::csv:
-        return csv(book, annotations);
+        return csv(book, annotations, options);
+    case ExportFormat::json:
+        return jsonExport(book, annotations);
+    case ExportFormat::html:
+        return htmlExport(book, annotations);
     }
     return {};
 }
@@ -154,20 +172,19 @@ QString exportText(const Book& book, const QList<Annotation>& annotations, Expor
 QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookAnnotationCount,
     const QString& typeFilter, const QString& dateFilter, const QString& searchText, ExportFormat format)
 {
-    QStringList parts { bookTitle.isEmpty() ? exporting::unknownTitle : bookTitle };
+    QStringList rest;
     if (exportedCount != bookAnnotationCount) {
         if (typeFilter != QStringLiteral("All Types"))
-            parts << typeFilter;
+            rest << typeFilter;
         if (dateFilter != QStringLiteral("All Time"))
-            parts << dateFilter;
+            rest << dateFilter;
         if (!searchText.isEmpty())
-            parts << QStringLiteral("Filtered");
+            rest << QStringLiteral("Filtered");
     }
-    parts << QStringLiteral("Annotations");
-    QString name = parts.join(QStringLiteral(" - ")) + QLatin1Char('.') + fileExtension(format);
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return name;
+    rest << QStringLiteral("Annotations");
+    // A long title is cut so that the filter parts and the extension survive.
+    return fittedFileName(bookTitle.isEmpty() ? exporting::unknownTitle : bookTitle,
+        QStringLiteral(" - ") + rest.join(QStringLiteral(" - ")) + QLatin1Char('.') + fileExtension(format));
 }
 
 bool saveText(const QString& path, const QString& text, QString* error)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace pagelark {
 
 class CsvDateFormatter;
@@ -15,9 +17,10 @@ class CsvDateFormatter;
 // position in the list; the book supplies its title and author.
 QString markdown(const Book& book, const QList<Annotation>& annotations);
 QString plainText(const Book& book, const QList<Annotation>& annotations);
-// Dates in the fixed CSV style, in the user's locale and zone.
-QString csv(const Book& book, const QList<Annotation>& annotations);
-QString exportText(const Book& book, const QList<Annotation>& annotations, ExportFormat format);
+// Dates in the fixed CSV style, in the user's locale and zone, or ISO 8601 when asked.
+QString csv(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options = {});
+QString exportText(
+    const Book& book, const QList<Annotation>& annotations, ExportFormat format, const ExportOptions& options = {});
 
 // The name proposed in the save dialog. The filter values name what was filtered when the export
 // is not the whole book ("All Types" / "All Time" / empty search mean no such filter).
@@ -47,8 +50,11 @@ void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& ann
 void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations);
 // A double-quoted field with inner quotes doubled, as every CSV field is written.
 void appendCsvField(QString& out, const QString& value);
-// The six per-annotation fields, comma-separated, without the line end.
-void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter& dates);
+// The six per-annotation fields, comma-separated, without the line end. Without `dates` the
+// date is written as ISO 8601 in UTC.
+void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates);
+// The date formatter of a CSV export, or none when the dates are ISO 8601.
+std::unique_ptr<CsvDateFormatter> csvDates(const ExportOptions& options);
 
 } // namespace exporting
 } // namespace pagelark

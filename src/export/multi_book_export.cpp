@@ -1,6 +1,8 @@
 #include "export/multi_book_export.h"
 
 #include "export/book_export.h"
+#include "export/html_export.h"
+#include "export/json_export.h"
 #include "prefs/date_format.h"
 
 namespace pagelark {
@@ -31,9 +33,9 @@ QString joined(const QList<Book>& books, AppendBook append, QLatin1String separa
     return out;
 }
 
-QString combinedCsv(const QList<Book>& books)
+QString combinedCsv(const QList<Book>& books, const ExportOptions& options)
 {
-    const CsvDateFormatter dates;
+    const std::unique_ptr<CsvDateFormatter> dates = exporting::csvDates(options);
     QString out
         = QStringLiteral("\"Book\",\"Author\",\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
     out.reserve(reservation(books));
@@ -46,7 +48,7 @@ QString combinedCsv(const QList<Book>& books)
         int position = 0;
         for (const Annotation& annotation : book.annotations) {
             out += bookFields;
-            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates);
+            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get());
             out += QLatin1Char('\n');
         }
     }
@@ -55,7 +57,7 @@ QString combinedCsv(const QList<Book>& books)
 
 } // namespace
 
-QString combinedText(const QList<Book>& books, ExportFormat format)
+QString combinedText(const QList<Book>& books, ExportFormat format, const ExportOptions& options)
 {
     switch (format) {
     case ExportFormat::markdown:
@@ -63,7 +65,11 @@ QString combinedText(const QList<Book>& books, ExportFormat format)
     case ExportFormat::plainText:
         return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"));
     case ExportFormat::csv:
-        return combinedCsv(books);
+        return combinedCsv(books, options);
+    case ExportFormat::json:
+        return combinedJson(books);
+    case ExportFormat::html:
+        return combinedHtml(books);
     }
     return {};
 }

@@ -145,7 +145,15 @@ QList<Book> MultiBookExportModel::selectedBooks() const
 
 QString MultiBookExportModel::combinedText() const
 {
-    return pagelark::combinedText(selectedBooks(), m_format);
+    return pagelark::combinedText(selectedBooks(), m_format, m_options);
+}
+
+void MultiBookExportModel::setIsoDates(bool iso)
+{
+    if (m_options.isoDates == iso)
+        return;
+    m_options.isoDates = iso;
+    emit isoDatesChanged();
 }
 
 void MultiBookExportModel::announceAllRows()

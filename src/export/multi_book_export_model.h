@@ -17,6 +17,7 @@ class MultiBookExportModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int format READ formatIndex WRITE setFormatIndex NOTIFY formatChanged)
     Q_PROPERTY(QStringList formatNames READ formatNames CONSTANT)
+    Q_PROPERTY(bool isoDates READ isoDates WRITE setIsoDates NOTIFY isoDatesChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectedBookCount READ selectedBookCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectedAnnotationCount READ selectedAnnotationCount NOTIFY selectionChanged)
@@ -54,6 +55,9 @@ public:
     int formatIndex() const { return int(m_format); }
     void setFormatIndex(int index);
     static QStringList formatNames();
+    // CSV dates as ISO 8601 in UTC (the "ISO 8601 Dates in CSV" setting).
+    bool isoDates() const { return m_options.isoDates; }
+    void setIsoDates(bool iso);
 
     int bookCount() const { return int(m_books.size()); }
     int selectedBookCount() const;
@@ -79,6 +83,7 @@ public:
 signals:
     void formatChanged();
     void selectionChanged();
+    void isoDatesChanged();
 
 private:
     void announceAllRows();
@@ -86,6 +91,7 @@ private:
     QList<Book> m_books;
     QSet<QString> m_included; // asset IDs
     ExportFormat m_format = ExportFormat::markdown;
+    ExportOptions m_options;
 };
 
 } // namespace pagelark

@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Which databases a load read, how, and what it found; turn on with QT_LOGGING_RULES="pagelark.reader.debug=true".
+// Which databases a load read, how, and what it found; quiet unless QT_LOGGING_RULES="pagelark.reader=true".
 Q_DECLARE_LOGGING_CATEGORY(lcReader)

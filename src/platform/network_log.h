@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Requests, answers, deadlines and cancellations; turn on with QT_LOGGING_RULES="pagelark.network.debug=true".
+// Requests, answers, deadlines and cancellations; quiet unless QT_LOGGING_RULES="pagelark.network=true".
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork)

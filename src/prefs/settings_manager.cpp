@@ -20,6 +20,9 @@ const QString appearance = QStringLiteral("appearance");
 const QString hideMissingBookData = QStringLiteral("hideMissingBookData");
 const QString useHighlightStyleColors = QStringLiteral("useHighlightStyleColors");
 const QString showStyleCodes = QStringLiteral("showStyleCodes");
+const QString isoDatesInCsv = QStringLiteral("isoDatesInCsv");
+const QString syncAfterEachLoad = QStringLiteral("syncAfterEachLoad");
+const QString notesFolder = QStringLiteral("notesFolder");
 const QString migratedLegacyPreferences = QStringLiteral("migratedLegacyPreferences");
 } // namespace Key
 
@@ -107,6 +110,12 @@ void SettingsManager::announce(const QString& key)
         emit useHighlightStyleColorsChanged();
     } else if (key == Key::showStyleCodes) {
         emit showStyleCodesChanged();
+    } else if (key == Key::isoDatesInCsv) {
+        emit isoDatesInCsvChanged();
+    } else if (key == Key::syncAfterEachLoad) {
+        emit syncAfterEachLoadChanged();
+    } else if (key == Key::notesFolder) {
+        emit notesFolderChanged();
     }
 }
 
@@ -208,6 +217,36 @@ bool SettingsManager::showStyleCodes() const
 void SettingsManager::setShowStyleCodes(bool show)
 {
     write(Key::showStyleCodes, show);
+}
+
+bool SettingsManager::isoDatesInCsv() const
+{
+    return readBool(Key::isoDatesInCsv, false);
+}
+
+void SettingsManager::setIsoDatesInCsv(bool iso)
+{
+    write(Key::isoDatesInCsv, iso);
+}
+
+bool SettingsManager::syncAfterEachLoad() const
+{
+    return readBool(Key::syncAfterEachLoad, false);
+}
+
+void SettingsManager::setSyncAfterEachLoad(bool sync)
+{
+    write(Key::syncAfterEachLoad, sync);
+}
+
+QString SettingsManager::notesFolder() const
+{
+    return readString(Key::notesFolder, QString());
+}
+
+void SettingsManager::setNotesFolder(const QString& folder)
+{
+    write(Key::notesFolder, folder);
 }
 
 DateFormatOption SettingsManager::dateFormat() const

@@ -33,6 +33,9 @@ class SettingsManager : public QObject {
     Q_PROPERTY(bool useHighlightStyleColors READ useHighlightStyleColors WRITE setUseHighlightStyleColors NOTIFY
             useHighlightStyleColorsChanged)
     Q_PROPERTY(bool showStyleCodes READ showStyleCodes WRITE setShowStyleCodes NOTIFY showStyleCodesChanged)
+    Q_PROPERTY(bool isoDatesInCsv READ isoDatesInCsv WRITE setIsoDatesInCsv NOTIFY isoDatesInCsvChanged)
+    Q_PROPERTY(bool syncAfterEachLoad READ syncAfterEachLoad WRITE setSyncAfterEachLoad NOTIFY syncAfterEachLoadChanged)
+    Q_PROPERTY(QString notesFolder READ notesFolder WRITE setNotesFolder NOTIFY notesFolderChanged)
     Q_PROPERTY(
         pagelark::display::DateFormatOption dateFormat READ dateFormat WRITE setDateFormat NOTIFY dateFormatChanged)
     Q_PROPERTY(pagelark::display::AppearanceOption appearance READ appearance NOTIFY appearanceChanged)
@@ -70,6 +73,14 @@ public:
     void setUseHighlightStyleColors(bool use);
     bool showStyleCodes() const;
     void setShowStyleCodes(bool show);
+    bool isoDatesInCsv() const;
+    void setIsoDatesInCsv(bool iso);
+    // Sync into the notes folder whenever a load of the library succeeds.
+    bool syncAfterEachLoad() const;
+    void setSyncAfterEachLoad(bool sync);
+    // The folder of the last Sync to Folder (a local path); empty before the first.
+    QString notesFolder() const;
+    void setNotesFolder(const QString& folder);
 
     DateFormatOption dateFormat() const;
     void setDateFormat(DateFormatOption option);
@@ -88,7 +99,8 @@ public:
     // use and where the old file was kept. Empty when it could.
     QString unreadablePreferencesNotice() const;
 
-    // Every setting but `showStyleCodes` back to its default.
+    // Every display setting but `showStyleCodes` back to its default; the export and sync
+    // choices are not display settings and stay.
     Q_INVOKABLE void resetToDefaults();
 
     // The preference domains of earlier builds, the one that wins first.
@@ -107,6 +119,9 @@ signals:
     void hideMissingBookDataChanged();
     void useHighlightStyleColorsChanged();
     void showStyleCodesChanged();
+    void isoDatesInCsvChanged();
+    void syncAfterEachLoadChanged();
+    void notesFolderChanged();
     void dateFormatChanged();
     void appearanceChanged();
     void unreadablePreferencesNoticeChanged();

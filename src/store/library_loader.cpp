@@ -44,8 +44,8 @@ LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, Annotatio
             load.books = std::move(loaded).value();
         }
     }
-    qCDebug(lcStore) << "Loaded from" << displayName(source) << "in" << elapsed.elapsed()
-                     << "ms:" << (load.books ? load.books->size() : -1) << "books" << load.errorMessage;
+    qCDebug(lcStore).noquote() << "Loaded from" << displayName(source) << "in" << elapsed.elapsed()
+                               << "ms:" << (load.books ? load.books->size() : -1) << "books" << load.errorMessage;
     return load;
 }
 

@@ -289,8 +289,9 @@ TEST(DetailPaneOfASparseBook, hidesTheZeroWordsMetricAndProposesTheWholeTitleAsT
     app.click(entry);
     QObject* dialog = app.findObject(QStringLiteral("exportSaveDialog"));
     ASSERT_TRUE(prop(dialog, "visible").toBool());
+    // "?" is refused by some file systems, so the name proposed has a dash in its place.
     EXPECT_TRUE(
-        prop(dialog, "selectedFile").toUrl().toLocalFile().endsWith(QStringLiteral("/What If? #1 - Annotations.md")))
+        prop(dialog, "selectedFile").toUrl().toLocalFile().endsWith(QStringLiteral("/What If- #1 - Annotations.md")))
         << prop(dialog, "selectedFile").toUrl().toString().toStdString();
     QMetaObject::invokeMethod(dialog, "close");
 }

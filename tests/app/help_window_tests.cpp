@@ -123,8 +123,10 @@ TEST_F(HelpWindow, searchListsTheTopicsContainingEveryTermTypedInTheField)
 {
     const QList<std::pair<QString, QStringList>> cases = {
         // Trimmed and lower-cased before searching.
-        { QStringLiteral("  JSON  "), { QStringLiteral("book-info"), QStringLiteral("backups") } },
-        { QStringLiteral("json"), { QStringLiteral("book-info"), QStringLiteral("backups") } },
+        { QStringLiteral("  JSON  "),
+            { QStringLiteral("exporting"), QStringLiteral("book-info"), QStringLiteral("backups") } },
+        { QStringLiteral("json"),
+            { QStringLiteral("exporting"), QStringLiteral("book-info"), QStringLiteral("backups") } },
         // Every term must occur, in any order.
         { QStringLiteral("backup json"), { QStringLiteral("backups") } },
         { QStringLiteral("json Backup"), { QStringLiteral("backups") } },

@@ -1,7 +1,7 @@
 #include "export/book_export.h"
 #include "golden.h"
 #include "support/apple_books_fixture.h"
-#include "support/child_process.h"
+#include "support/cli_run.h"
 #include "support/file_contents.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -24,11 +23,7 @@ using pagelark::test::FixtureBook;
 using pagelark::test::readFile;
 using pagelark::test::writeFile;
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using pagelark::test::CliRun;
 
 // Runs the real pagelark-cli against an Apple Books-shaped folder, with its own profile and a
 // pinned locale and zone so dates read the same everywhere.
@@ -79,18 +74,11 @@ protected:
     // `fileSizeLimit` caps every file the command writes.
     CliRun run(const QStringList& arguments, rlim_t fileSizeLimit = 0) const
     {
-        QProcess process;
-        if (fileSizeLimit)
-            pagelark::test::limitFileSize(process, fileSizeLimit);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PAGELARK_PROFILE_DIR", root.filePath("profile"));
-        environment.insert("LC_ALL", "en_US.UTF-8");
-        environment.insert("TZ", "Europe/Berlin");
-        process.setProcessEnvironment(environment);
-        process.start(PAGELARK_CLI, QStringList { "--data-folder", root.filePath("Documents") } + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError() };
+        return pagelark::test::runProgram(PAGELARK_CLI,
+            QStringList { "--data-folder", root.filePath("Documents") } + arguments,
+            { { "PAGELARK_PROFILE_DIR", root.filePath("profile") }, { "LC_ALL", "en_US.UTF-8" },
+                { "TZ", "Europe/Berlin" } },
+            fileSizeLimit);
     }
 };
 
@@ -99,7 +87,8 @@ TEST_F(ExportCommandTest, AllBooksInLibraryOrderInEachFormat)
     const struct {
         const char* format;
         const char* golden;
-    } cases[] = { { "markdown", "cli_all.md" }, { "text", "cli_all.txt" }, { "csv", "cli_all.csv" } };
+    } cases[] = { { "markdown", "cli_all.md" }, { "text", "cli_all.txt" }, { "csv", "cli_all.csv" },
+        { "json", "cli_all.json" }, { "html", "cli_all.html" } };
     for (const auto& c : cases) {
         const CliRun result = run({ "export", "--all", "--format", c.format });
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();

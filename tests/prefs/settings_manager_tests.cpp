@@ -22,6 +22,8 @@ struct Snapshot {
     double title, author, text, note, stats;
     QString dateFormat, appearance;
     bool hideMissing, styleColors, styleCodes;
+    bool isoDates, syncAfterLoad;
+    QString notesFolder;
     bool operator==(const Snapshot&) const = default;
 };
 
@@ -29,10 +31,10 @@ Snapshot snapshot(const SettingsManager& s)
 {
     return { s.bookTitleFontSize(), s.bookAuthorFontSize(), s.annotationTextFontSize(), s.annotationNoteFontSize(),
         s.bookStatsFontSize(), s.dateFormatRaw(), s.appearanceRaw(), s.hideMissingBookData(),
-        s.useHighlightStyleColors(), s.showStyleCodes() };
+        s.useHighlightStyleColors(), s.showStyleCodes(), s.isoDatesInCsv(), s.syncAfterEachLoad(), s.notesFolder() };
 }
 
-const Snapshot defaults { 17.0, 15.0, 13.0, 13.0, 11.0, "Abbreviated", "System", false, true, false };
+const Snapshot defaults { 17.0, 15.0, 13.0, 13.0, 11.0, "Abbreviated", "System", false, true, false, false, false, "" };
 
 void writeDomain(const QString& domain, const QJsonObject& values)
 {
@@ -66,6 +68,8 @@ TEST_F(SettingsManagerTest, ValuesOfTheWrongTypeReadAsDefaults)
     store.setValue("useHighlightStyleColors", "no");
     store.setValue("dateFormat", 3);
     store.setValue("appearance", QVariantList { "Dark" });
+    store.setValue("isoDatesInCsv", "yes");
+    store.setValue("notesFolder", 7);
     SettingsManager settings(store);
     EXPECT_EQ(snapshot(settings), defaults);
 }
@@ -118,7 +122,7 @@ TEST_F(SettingsManagerTest, EveryInstanceSeesAndAnnouncesChangesMadeElsewhere)
     EXPECT_EQ(SettingsManager(reopened).bookTitleFontSize(), 21.0);
 }
 
-TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodes)
+TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodesAndTheExportAndSyncChoices)
 {
     SettingsManager settings(store);
     settings.setBookTitleFontSize(24);
@@ -131,11 +135,16 @@ TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodes)
     settings.setHideMissingBookData(true);
     settings.setUseHighlightStyleColors(false);
     settings.setShowStyleCodes(true);
+    settings.setIsoDatesInCsv(true);
+    settings.setSyncAfterEachLoad(true);
+    settings.setNotesFolder("/notes");
 
     settings.resetToDefaults();
 
     Snapshot expected = defaults;
     expected.styleCodes = true;
+    expected.isoDates = expected.syncAfterLoad = true;
+    expected.notesFolder = "/notes";
     EXPECT_EQ(snapshot(settings), expected);
 }
 

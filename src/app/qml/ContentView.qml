@@ -11,6 +11,7 @@ Item {
 
     property alias controller: controller
     property alias folderDialog: folderDialog
+    property alias notesSync: notesSync
     // What to run when the folder chooser closes, whatever the user chose.
     property var folderCompletion: null
 
@@ -20,6 +21,74 @@ Item {
         displaySettings: settings
         copiedMarks: copiedStore
         bookPreferences: bookPrefs
+    }
+
+    NotesSyncController {
+        id: notesSync
+        objectName: "notesSync"
+        libraryStore: database
+        displaySettings: settings
+    }
+    // The sync sheet while it is open.
+    property var syncSheet: null
+
+    // "Sync to Folder…": the folder chooser opens on the remembered folder; choosing one syncs
+    // into it, with the sheet showing progress and the result.
+    function syncToFolder() {
+        notesFolderAssist.startFolder = notesSync.folder.length > 0 ? notesSync.folderUrl
+                                                                    : FileManager.defaultSaveFolder()
+        notesFolderDialog.currentFolder = notesFolderAssist.startFolder
+        notesFolderDialog.open()
+    }
+    function showSyncSheet() {
+        if (!syncSheet) {
+            syncSheet = notesSyncSheet.createObject(root, { sync: notesSync })
+            syncSheet.open()
+        }
+    }
+    Component {
+        id: notesSyncSheet
+        NotesSyncView {
+            onChooseFolder: root.syncToFolder()
+            onClosed: {
+                root.syncSheet = null
+                destroy()
+            }
+        }
+    }
+    FolderDialog {
+        id: notesFolderDialog
+        objectName: "notesFolderDialog"
+        title: "Sync Highlights to Folder"
+        acceptLabel: "Sync"
+        onAccepted: {
+            root.showSyncSheet()
+            notesSync.syncTo(selectedFolder)
+        }
+    }
+    FileDialogAssist {
+        id: notesFolderAssist
+        objectName: "notesFolderAssist"
+        dialog: notesFolderDialog
+        messageItem: notesFolderMessage
+    }
+    Label {
+        id: notesFolderMessage
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        text: "Pagelark writes one Markdown file per book into this folder and keeps it in step."
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+    // A sync after a load runs unseen; one that failed opens the sheet, so it is not missed.
+    Connections {
+        target: notesSync
+        function onFinished() {
+            if (!notesSync.succeeded)
+                root.showSyncSheet()
+        }
     }
 
     function chooseDataFolder(completion) {

@@ -254,6 +254,32 @@ ScrollView {
         }
 
         FormSection {
+            title: "Export and Sync"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            SwitchRow {
+                objectName: "isoDatesInCsv"
+                divider: false
+                title: "ISO 8601 Dates in CSV"
+                explanation: "Write CSV dates as 2025-03-01T09:30:00Z instead of in your date format"
+                help: "CSV exports give every date in UTC in ISO 8601, which spreadsheets and scripts read the same everywhere"
+                checked: root.settings ? root.settings.isoDatesInCsv : false
+                onToggled: checked => root.settings.isoDatesInCsv = checked
+            }
+            SwitchRow {
+                objectName: "syncAfterEachLoad"
+                title: "Sync After Each Load"
+                readonly property string folder: root.settings ? root.settings.notesFolder : ""
+                explanation: folder.length > 0 ? "Keep " + folder + " in step whenever the library loads"
+                                               : "Choose a folder with File Access › Sync to Folder… first"
+                help: "After every load of the library, sync the highlights into the notes folder"
+                enabled: folder.length > 0
+                checked: root.settings ? root.settings.syncAfterEachLoad : false
+                onToggled: checked => root.settings.syncAfterEachLoad = checked
+            }
+        }
+
+        FormSection {
             title: "Data Filtering"
             Layout.leftMargin: 20
             Layout.rightMargin: 20

@@ -61,6 +61,12 @@ ApplicationWindow {
                 property string shortcutHint: "Shift+Ctrl+,"
                 onTriggered: content.chooseDataFolder(null)
             }
+            AppMenuSeparator {}
+            Action {
+                objectName: "syncToFolderAction"
+                text: "Sync to Folder…"
+                onTriggered: content.syncToFolder()
+            }
         }
         AppMenu {
             title: "Help"

@@ -38,6 +38,7 @@ Sheet {
     ExportBooksSheetModel {
         id: exportModel
         objectName: "exportModel"
+        isoDates: settings ? settings.isoDatesInCsv : false
     }
 
     Shortcut {
