@@ -207,7 +207,7 @@ Rectangle {
                 // The checkmark fades in over the copy symbol (0.2 s) and back 3 s later.
                 symbol: ""
                 symbolSize: 14
-                help: "Copy this highlight and its note to the clipboard"
+                help: qsTr("Copy this highlight and its note to the clipboard")
                 accessibleName: card.wasCopied ? "Copied" : "Copy"
                 focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
                 onClicked: card.copy()
@@ -238,7 +238,7 @@ Rectangle {
                 symbolColor: card.isCopiedChecked ? theme.readable(theme.green, theme.controlBackground, 3) : theme.secondaryText
                 symbolSize: 14
                 help: card.isCopiedChecked ? "Marked as copied — click to unmark" : "Mark as copied"
-                accessibleName: "Marked as copied"
+                accessibleName: qsTr("Marked as copied")
                 focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
                 checkable: true
                 checked: card.isCopiedChecked
@@ -303,7 +303,7 @@ Rectangle {
                     spacing: 4
                     Symbol { name: "text.bubble"; size: 11; color: parent.parent.ink }
                     Text {
-                        text: "Note"
+                        text: qsTr("Note")
                         font.pixelSize: theme.caption
                         font.weight: Font.DemiBold
                         color: parent.parent.ink

@@ -148,21 +148,21 @@ Item {
                     symbol: "arrow.clockwise"
                     showTitle: false
                     help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
-                    text: "Refresh"
+                    text: qsTr("Refresh")
                     enabled: root.pane !== null && !root.pane.isRefreshing
                     onClicked: root.pane.refresh()
                 }
                 BookInfoButton {
-                    accessibleName: "Book Info"
+                    accessibleName: qsTr("Book Info")
                     source: root.controller ? root.controller.annotations : null
                     settings: root.controller ? root.controller.displaySettings : null
                 }
                 MenuButton {
                     id: exportMenu
                     objectName: "exportMenu"
-                    text: "Export"
+                    text: qsTr("Export")
                     systemImage: "square.and.arrow.up"
-                    help: "Save these highlights to a file"
+                    help: qsTr("Save these highlights to a file")
                 }
             }
             RowLayout {
@@ -217,7 +217,7 @@ Item {
                     objectName: "highlightsMetric"
                     visible: count >= 1
                     count: root.pane ? root.pane.highlightCount : 0
-                    label: "highlights"
+                    label: qsTr("highlights")
                     color: theme.readable(theme.yellow, theme.window, 3)
                     fontSize: settings.bookStatsFontSize + 1
                 }
@@ -226,7 +226,7 @@ Item {
                     objectName: "notesWithHighlightMetric"
                     visible: count >= 1
                     count: root.pane ? root.pane.notesWithHighlightCount : 0
-                    label: "highlights with notes"
+                    label: qsTr("highlights with notes")
                     color: theme.readable(theme.blue, theme.window, 3)
                     fontSize: settings.bookStatsFontSize + 1
                 }
@@ -235,7 +235,7 @@ Item {
                     objectName: "notesMetric"
                     visible: count >= 1
                     count: root.pane ? root.pane.noteCount : 0
-                    label: "notes"
+                    label: qsTr("notes")
                     color: theme.readable(theme.green, theme.window, 3)
                     fontSize: settings.bookStatsFontSize + 1
                 }
@@ -257,7 +257,7 @@ Item {
                     objectName: "wordsMetric"
                     visible: count >= 1
                     count: root.pane ? root.pane.wordTotal : 0
-                    label: "words"
+                    label: qsTr("words")
                     fontSize: settings.bookStatsFontSize + 1
                 }
             }
@@ -285,7 +285,7 @@ Item {
                 objectName: "annotationSearch"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 140
-                prompt: "Search highlights and notes"
+                prompt: qsTr("Search highlights and notes")
                 text: root.pane ? root.pane.searchText : ""
                 onTextChanged: if (root.pane && root.pane.searchText !== text) root.pane.searchText = text
             }
@@ -304,8 +304,8 @@ Item {
                     objectName: "typePopup"
                     visible: root.pane !== null && root.pane.showsTypeFilter
                     systemImage: "line.3.horizontal.decrease"
-                    title: "Filter by type"
-                    pickerTitle: "Type"
+                    title: qsTr("Filter by type")
+                    pickerTitle: qsTr("Type")
                     value: root.pane ? root.pane.selectedAnnotationType : ""
                     isActive: value !== "All Types"
                     options: root.pane ? root.pane.availableTypes : []
@@ -315,8 +315,8 @@ Item {
                     id: datePopup
                     objectName: "datePopup"
                     systemImage: "calendar"
-                    title: "Filter by date"
-                    pickerTitle: "Date Range"
+                    title: qsTr("Filter by date")
+                    pickerTitle: qsTr("Date Range")
                     value: root.pane ? root.pane.selectedDateRange : ""
                     isActive: value !== "All Time"
                     options: root.pane ? root.pane.dateRangeOptions : []
@@ -326,8 +326,8 @@ Item {
                     id: sortPopup
                     objectName: "annotationSortPopup"
                     systemImage: "arrow.up.arrow.down"
-                    title: "Sort annotations"
-                    pickerTitle: "Sort by"
+                    title: qsTr("Sort annotations")
+                    pickerTitle: qsTr("Sort by")
                     value: root.pane ? root.pane.annotationSortName : ""
                     options: {
                         if (!root.pane)
@@ -341,9 +341,9 @@ Item {
                 MenuButton {
                     id: selectMenu
                     objectName: "selectMenu"
-                    text: "Select"
+                    text: qsTr("Select")
                     systemImage: "checkmark.circle"
-                    help: "Choose which annotations to export"
+                    help: qsTr("Choose which annotations to export")
                     compact: filterRow.compactMenus
                     AppMenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
                     AppMenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
@@ -354,24 +354,24 @@ Item {
                 MenuButton {
                     id: viewOptionsMenu
                     objectName: "viewOptionsMenu"
-                    text: "View Options"
+                    text: qsTr("View Options")
                     systemImage: "ellipsis.circle"
-                    help: "View options"
+                    help: qsTr("View options")
                     compact: filterRow.compactMenus
                     AppMenuItem {
                         objectName: "hideCopiedItem"
-                        text: "Hide Copied Highlights"
+                        text: qsTr("Hide Copied Highlights")
                         checkable: true
                         checked: root.pane !== null && root.pane.hideCopiedHighlights
                         onTriggered: root.pane.hideCopiedHighlights = checked
                         ToolTip.visible: hovered
-                        ToolTip.text: "Hide highlights you have already marked as copied"
+                        ToolTip.text: qsTr("Hide highlights you have already marked as copied")
                         ToolTip.delay: 600
                     }
                     AppMenuSeparator {}
                     AppMenuItem {
                         objectName: "clearCopiedItem"
-                        text: "Clear All Copied Marks"
+                        text: qsTr("Clear All Copied Marks")
                         symbol: "checkmark.circle.badge.xmark"
                         tint: theme.readable(theme.red, theme.menuBackground)
                         onTriggered: copiedStore.clearAll()
@@ -395,7 +395,7 @@ Item {
             }
             LinkButton {
                 objectName: "clearFiltersButton"
-                text: "Clear Filters"
+                text: qsTr("Clear Filters")
                 onClicked: root.pane.clearFilters()
             }
         }
@@ -413,7 +413,7 @@ Item {
             }
             LinkButton {
                 objectName: "deselectAllButton"
-                text: "Deselect All"
+                text: qsTr("Deselect All")
                 onClicked: root.pane.deselectAll()
             }
         }
@@ -444,7 +444,7 @@ Item {
                 keyNavigationEnabled: false
                 highlightFollowsCurrentItem: false
                 Accessible.role: Accessible.List
-                Accessible.name: "Annotations"
+                Accessible.name: qsTr("Annotations")
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                 onCountChanged: if (currentIndex < 0 || currentIndex >= count) currentIndex = count > 0 ? 0 : -1

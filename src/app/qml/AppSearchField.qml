@@ -55,8 +55,8 @@ Rectangle {
             symbol: "xmark.circle.fill"
             symbolColor: theme.secondaryText
             symbolSize: 14
-            help: "Clear search"
-            Accessible.name: "Clear search"
+            help: qsTr("Clear search")
+            Accessible.name: qsTr("Clear search")
             onClicked: field.clear()
         }
     }

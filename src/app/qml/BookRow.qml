@@ -60,7 +60,7 @@ ItemDelegate {
                     color: theme.readable(theme.orange, theme.sidebar, 3)
                     HoverHandler { id: warningHover }
                     ToolTip.visible: warningHover.hovered
-                    ToolTip.text: "This book's data is missing from the Books database. Only annotations are available."
+                    ToolTip.text: qsTr("This book's data is missing from the Books database. Only annotations are available.")
                     ToolTip.delay: 400
                 }
             }

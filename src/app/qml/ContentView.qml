@@ -59,8 +59,8 @@ Item {
     FolderDialog {
         id: notesFolderDialog
         objectName: "notesFolderDialog"
-        title: "Sync Highlights to Folder"
-        acceptLabel: "Sync"
+        title: qsTr("Sync Highlights to Folder")
+        acceptLabel: qsTr("Sync")
         onAccepted: {
             root.showSyncSheet()
             notesSync.syncTo(selectedFolder)
@@ -78,7 +78,7 @@ Item {
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         Layout.bottomMargin: 6
-        text: "Pagelark writes one Markdown file per book into this folder and keeps it in step."
+        text: qsTr("Pagelark writes one Markdown file per book into this folder and keeps it in step.")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -128,8 +128,8 @@ Item {
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
-        title: "Choose Apple Books Data Folder"
-        acceptLabel: "Choose"
+        title: qsTr("Choose Apple Books Data Folder")
+        acceptLabel: qsTr("Choose")
         onAccepted: {
             folderAccess.saveGrant(selectedFolder)
             root.finishChoosing()
@@ -148,7 +148,7 @@ Item {
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         Layout.bottomMargin: 6
-        text: "Select the folder that contains the Apple Books databases (AEAnnotation and BKLibrary)."
+        text: qsTr("Select the folder that contains the Apple Books databases (AEAnnotation and BKLibrary).")
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -213,7 +213,7 @@ Item {
                 spacing: 10
 
                 Text {
-                    text: "Pagelark"
+                    text: qsTr("Pagelark")
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font.pixelSize: theme.headline + 1
@@ -223,29 +223,29 @@ Item {
                 Item { Layout.fillWidth: true }
                 SegmentedControl {
                     objectName: "sourcePicker"
-                    accessibleName: "Source"
+                    accessibleName: qsTr("Source")
                     options: ["Apple Books", "Backup"]
                     currentIndex: database.dataSource
-                    help: "Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books."
+                    help: qsTr("Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books.")
                     onActivated: (index) => database.switchDataSource(index)
                 }
                 ToolbarButton {
                     objectName: "statisticsButton"
-                    text: "Statistics"
+                    text: qsTr("Statistics")
                     symbol: "chart.bar.xaxis"
-                    help: "Show library statistics"
+                    help: qsTr("Show library statistics")
                     onClicked: root.showStatistics()
                 }
                 ToolbarButton {
                     objectName: "exportBooksButton"
-                    text: "Export Books"
+                    text: qsTr("Export Books")
                     symbol: "square.and.arrow.up"
-                    help: "Export highlights from multiple books to a single file"
+                    help: qsTr("Export highlights from multiple books to a single file")
                     onClicked: root.showBulkExport()
                 }
                 ToolbarButton {
                     objectName: "refreshButton"
-                    text: "Refresh"
+                    text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
                     help: "Reload the library from " + (database.dataSource === 1 ? "Backup" : "Apple Books")
                     onClicked: database.loadLibrary(false)
@@ -280,7 +280,7 @@ Item {
                         Layout.leftMargin: 16
                         Layout.topMargin: 14
                         Layout.bottomMargin: 10
-                        text: "Library"
+                        text: qsTr("Library")
                         font.pixelSize: 20
                         font.weight: Font.Bold
                         color: theme.text
@@ -335,8 +335,8 @@ Item {
                     anchors.fill: parent
                     visible: !detailLoader.active
                     icon: "book.pages"
-                    title: "No book selected"
-                    message: "Choose a book in the library to read its highlights and notes."
+                    title: qsTr("No book selected")
+                    message: qsTr("Choose a book in the library to read its highlights and notes.")
                 }
             }
         }

@@ -118,7 +118,7 @@ Sheet {
         SheetHeader {
             Layout.fillWidth: true
             Layout.margins: 20
-            title: "Database Diagnostics"
+            title: qsTr("Database Diagnostics")
             onDone: sheet.close()
         }
 
@@ -133,7 +133,7 @@ Sheet {
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Running diagnostics..."
+                text: qsTr("Running diagnostics...")
                 font.pixelSize: theme.body
                 color: theme.secondaryText
             }
@@ -184,14 +184,14 @@ Sheet {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Run diagnostics to check database contents"
+                text: qsTr("Run diagnostics to check database contents")
                 font.pixelSize: theme.body
                 color: theme.secondaryText
             }
             Button {
                 objectName: "runDiagnosticsButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Run Diagnostics"
+                text: qsTr("Run Diagnostics")
                 highlighted: true
                 enabled: sheet.database !== null
                 onClicked: sheet.database.runDiagnostics()
@@ -224,25 +224,25 @@ Sheet {
                     rowSpacing: 16
                     columnSpacing: 16
                     SummaryCard {
-                        title: "Books in Database"
+                        title: qsTr("Books in Database")
                         count: sheet.info.totalBooksInDB || 0
                         tint: theme.blue
                         symbol: "books.vertical"
                     }
                     SummaryCard {
-                        title: "Total Annotations"
+                        title: qsTr("Total Annotations")
                         count: sheet.info.totalAnnotationsInDB || 0
                         tint: theme.green
                         symbol: "highlighter"
                     }
                     SummaryCard {
-                        title: "Books with Annotations"
+                        title: qsTr("Books with Annotations")
                         count: sheet.info.booksWithAnnotations || 0
                         tint: theme.purple
                         symbol: "checkmark.circle"
                     }
                     SummaryCard {
-                        title: "Orphaned Annotations"
+                        title: qsTr("Orphaned Annotations")
                         count: sheet.info.annotationsWithoutBooks || 0
                         tint: count >= 1 ? theme.orange : theme.gray
                         symbol: "exclamationmark.triangle"
@@ -251,20 +251,20 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 6
-                    text: "Excluded Data"
+                    text: qsTr("Excluded Data")
                 }
                 ExcludedRow {
                     objectName: "excluded_deleted"
                     symbol: "trash"
                     tint: theme.red
-                    label: "Deleted annotations:"
+                    label: qsTr("Deleted annotations:")
                     value: String(sheet.info.deletedAnnotations || 0)
                 }
                 ExcludedRow {
                     objectName: "excluded_empty"
                     symbol: "doc.text"
                     tint: theme.orange
-                    label: "Empty annotations:"
+                    label: qsTr("Empty annotations:")
                     value: String(sheet.info.emptyAnnotations || 0)
                 }
 
@@ -276,7 +276,7 @@ Sheet {
                     spacing: 6
                     Text {
                         Layout.fillWidth: true
-                        text: "These annotations exist but have no matching book in the Books database. This could happen if:"
+                        text: qsTr("These annotations exist but have no matching book in the Books database. This could happen if:")
                         font.pixelSize: theme.body
                         color: theme.text
                         wrapMode: Text.Wrap
@@ -300,7 +300,7 @@ Sheet {
                     }
                     Headline {
                         Layout.topMargin: 6
-                        text: "Orphaned Asset IDs"
+                        text: qsTr("Orphaned Asset IDs")
                     }
                     Text {
                         objectName: "orphanTotal"
@@ -341,15 +341,15 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 6
-                    text: "Database Locations"
+                    text: qsTr("Database Locations")
                 }
                 DatabasePath {
-                    label: "Books Database:"
+                    label: qsTr("Books Database:")
                     name: "booksPath"
                     path: sheet.info.booksDBPath || ""
                 }
                 DatabasePath {
-                    label: "Annotations Database:"
+                    label: qsTr("Annotations Database:")
                     name: "annotationsPath"
                     path: sheet.info.annotationsDBPath || ""
                 }

@@ -58,20 +58,20 @@ ScrollView {
         Item { implicitHeight: 2 }
 
         FormSection {
-            title: "Backup"
+            title: qsTr("Backup")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 Text {
                     Layout.fillWidth: true
-                    text: "Data Source"
+                    text: qsTr("Data Source")
                     font.pixelSize: theme.body
                     color: theme.text
                 }
                 SymbolPicker {
                     objectName: "dataSourcePicker"
-                    accessibleName: "Data Source"
+                    accessibleName: qsTr("Data Source")
                     options: [
                         { text: "Apple Books", symbol: "book" },
                         { text: "Backup", symbol: "externaldrive.badge.timemachine" }
@@ -121,9 +121,9 @@ ScrollView {
                     spacing: 8
                     ActionButton {
                         objectName: "backUpNowButton"
-                        text: "Back Up Now"
+                        text: qsTr("Back Up Now")
                         symbol: "arrow.down.doc"
-                        help: "Merge the currently loaded Apple Books data into the backup"
+                        help: qsTr("Merge the currently loaded Apple Books data into the backup")
                         enabled: dbModel.canBackUpNow
                         onClicked: dbModel.backUpNow()
                     }
@@ -136,9 +136,9 @@ ScrollView {
                     }
                     ActionButton {
                         objectName: "saveBackupAsButton"
-                        text: "Save Backup As…"
+                        text: qsTr("Save Backup As…")
                         symbol: "square.and.arrow.up"
-                        help: "Save a copy of the backup file to a location you choose (external drive, cloud folder, etc.)"
+                        help: qsTr("Save a copy of the backup file to a location you choose (external drive, cloud folder, etc.)")
                         enabled: dbModel.canSaveBackupAs
                         onClicked: saveBackupDialog.ask(dbModel.proposedBackupName)
                     }
@@ -146,19 +146,19 @@ ScrollView {
             }
             FormRow {
                 Explanation {
-                    text: "The backup is an app-owned snapshot of your highlights and notes. Every time your library loads from Apple Books it is merged in, so books removed from Apple Books stay in the backup."
+                    text: qsTr("The backup is an app-owned snapshot of your highlights and notes. Every time your library loads from Apple Books it is merged in, so books removed from Apple Books stay in the backup.")
                 }
             }
         }
 
         FormSection {
-            title: "Book Metadata"
+            title: qsTr("Book Metadata")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 Explanation {
-                    text: "Look up ISBN, publisher, publish date and description for every book — first from the book files on disk, then online for anything still missing. Results are cached, so books already looked up complete instantly."
+                    text: qsTr("Look up ISBN, publisher, publish date and description for every book — first from the book files on disk, then online for anything still missing. Results are cached, so books already looked up complete instantly.")
                 }
             }
             FormRow {
@@ -184,7 +184,7 @@ ScrollView {
                         }
                         Button {
                             objectName: "cancelLookupButton"
-                            text: "Cancel"
+                            text: qsTr("Cancel")
                             onClicked: dbModel.cancelLookup()
                         }
                     }
@@ -197,17 +197,17 @@ ScrollView {
                     spacing: 4
                     ActionButton {
                         objectName: "lookUpAllButton"
-                        text: "Look Up All Book Metadata"
+                        text: qsTr("Look Up All Book Metadata")
                         symbol: "magnifyingglass"
-                        help: "Run up to 4 parallel lookups across your whole library"
+                        help: qsTr("Run up to 4 parallel lookups across your whole library")
                         enabled: dbModel.canLookUp
                         onClicked: dbModel.startLookup()
                     }
                     ActionButton {
                         objectName: "retryMissingButton"
-                        text: "Retry Books Without Metadata"
+                        text: qsTr("Retry Books Without Metadata")
                         symbol: "arrow.clockwise"
-                        help: "Look up again the books for which nothing was found before"
+                        help: qsTr("Look up again the books for which nothing was found before")
                         enabled: dbModel.canLookUp
                         onClicked: dbModel.retryBooksWithoutMetadata()
                     }
@@ -234,18 +234,18 @@ ScrollView {
         }
 
         FormSection {
-            title: "Copied Marks"
+            title: qsTr("Copied Marks")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 ActionButton {
                     objectName: "clearCopiedMarksButton"
-                    text: "Clear All Copied Marks"
+                    text: qsTr("Clear All Copied Marks")
                     symbol: "trash"
                     symbolColor: theme.readable(theme.red, theme.buttonFace)
                     palette.buttonText: theme.readable(theme.red, theme.buttonFace)
-                    help: "Remove all persisted copied checkmarks for annotations"
+                    help: qsTr("Remove all persisted copied checkmarks for annotations")
                     enabled: root.copiedStore !== null
                     onClicked: root.copiedStore.clearAll()
                 }
@@ -254,25 +254,25 @@ ScrollView {
         }
 
         FormSection {
-            title: "Export and Sync"
+            title: qsTr("Export and Sync")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             SwitchRow {
                 objectName: "isoDatesInCsv"
                 divider: false
-                title: "ISO 8601 Dates in CSV"
-                explanation: "Write CSV dates as 2025-03-01T09:30:00Z instead of in your date format"
-                help: "CSV exports give every date in UTC in ISO 8601, which spreadsheets and scripts read the same everywhere"
+                title: qsTr("ISO 8601 Dates in CSV")
+                explanation: qsTr("Write CSV dates as 2025-03-01T09:30:00Z instead of in your date format")
+                help: qsTr("CSV exports give every date in UTC in ISO 8601, which spreadsheets and scripts read the same everywhere")
                 checked: root.settings ? root.settings.isoDatesInCsv : false
                 onToggled: checked => root.settings.isoDatesInCsv = checked
             }
             SwitchRow {
                 objectName: "syncAfterEachLoad"
-                title: "Sync After Each Load"
+                title: qsTr("Sync After Each Load")
                 readonly property string folder: root.settings ? root.settings.notesFolder : ""
                 explanation: folder.length > 0 ? "Keep " + folder + " in step whenever the library loads"
                                                : "Choose a folder with File Access › Sync to Folder… first"
-                help: "After every load of the library, sync the highlights into the notes folder"
+                help: qsTr("After every load of the library, sync the highlights into the notes folder")
                 enabled: folder.length > 0
                 checked: root.settings ? root.settings.syncAfterEachLoad : false
                 onToggled: checked => root.settings.syncAfterEachLoad = checked
@@ -280,15 +280,15 @@ ScrollView {
         }
 
         FormSection {
-            title: "Data Filtering"
+            title: qsTr("Data Filtering")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             SwitchRow {
                 objectName: "hideMissingData"
                 divider: false
-                title: "Hide Books with Missing Data"
-                explanation: "Hide books that appear as '[Missing Book Data]'"
-                help: "When enabled, books without proper metadata will be hidden from the library view"
+                title: qsTr("Hide Books with Missing Data")
+                explanation: qsTr("Hide books that appear as '[Missing Book Data]'")
+                help: qsTr("When enabled, books without proper metadata will be hidden from the library view")
                 checked: root.settings ? root.settings.hideMissingBookData : false
                 onToggled: checked => root.settings.hideMissingBookData = checked
             }
@@ -302,7 +302,7 @@ ScrollView {
                         readonly property bool loading: root.database !== null && root.database.isLoading
                         text: loading ? "Loading..." : "Reload && Include Orphaned Annotations" // "&&" shows one ampersand
                         symbol: loading ? "" : "arrow.clockwise.circle.fill"
-                        help: "Force reload all data and include annotations that don't have matching book data"
+                        help: qsTr("Force reload all data and include annotations that don't have matching book data")
                         enabled: root.database !== null
                         onClicked: reloadConfirmation.open()
                         BusyIndicator {
@@ -334,17 +334,17 @@ ScrollView {
                     spacing: 8
                     ActionButton {
                         objectName: "reapplyColorsButton"
-                        text: "Re-apply Highlight Colors"
+                        text: qsTr("Re-apply Highlight Colors")
                         symbol: "paintbrush.pointed"
-                        help: "Recompute and reapply highlight colors based on the latest mapping"
+                        help: qsTr("Recompute and reapply highlight colors based on the latest mapping")
                         enabled: root.database !== null
                         onClicked: root.database.reapplyHighlightColors()
                     }
                     ActionButton {
                         objectName: "runDiagnosticsSettingsButton"
-                        text: "Run Database Diagnostics"
+                        text: qsTr("Run Database Diagnostics")
                         symbol: "chevron.left.forwardslash.chevron.right"
-                        help: "Check database for content and identify potential issues"
+                        help: qsTr("Check database for content and identify potential issues")
                         enabled: root.database !== null
                         onClicked: diagnostics.open()
                     }
@@ -358,8 +358,8 @@ ScrollView {
     SaveFileDialog {
         id: saveBackupDialog
         dialogName: "saveBackupDialog"
-        title: "Save Backup"
-        message: "Choose where to save a copy of your highlights and notes backup."
+        title: qsTr("Save Backup")
+        message: qsTr("Choose where to save a copy of your highlights and notes backup.")
         nameFilters: ["JSON (*.json)"]
         defaultSuffix: "json"
         onChosen: (path) => {
@@ -377,12 +377,12 @@ ScrollView {
     AlertDialog {
         id: reloadConfirmation
         objectName: "reloadConfirmation"
-        title: "Reload Database"
+        title: qsTr("Reload Database")
         symbol: "arrow.clockwise.circle.fill"
         symbolColor: theme.accentText
-        message: "This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'."
-        acceptText: "Reload with Orphaned Annotations"
-        rejectText: "Cancel"
+        message: qsTr("This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'.")
+        acceptText: qsTr("Reload with Orphaned Annotations")
+        rejectText: qsTr("Cancel")
         onAccepted: dbModel.reloadIncludingOrphans()
     }
 

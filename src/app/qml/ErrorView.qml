@@ -23,7 +23,7 @@ Item {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: "Error Loading Data"
+            text: qsTr("Error Loading Data")
             Accessible.role: Accessible.Heading
             Accessible.name: text
             font.pixelSize: theme.headline
@@ -47,7 +47,7 @@ Item {
                 objectName: "tryAgainButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: chooseButton.implicitWidth
-                text: "Try Again"
+                text: qsTr("Try Again")
                 prominent: true
                 onClicked: root.retry()
             }
@@ -55,7 +55,7 @@ Item {
                 id: chooseButton
                 objectName: "chooseFolderButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Choose Books Data Folder…"
+                text: qsTr("Choose Books Data Folder…")
                 onClicked: root.chooseFolder()
             }
         }

@@ -9,7 +9,7 @@ ApplicationWindow {
     objectName: "helpWindow"
     property HelpWindowModel help: HelpWindowModel {}
 
-    title: "Pagelark Help"
+    title: qsTr("Pagelark Help")
     width: 900
     height: 640
     minimumWidth: 720
@@ -67,7 +67,7 @@ ApplicationWindow {
                     activeFocusOnTab: true
                     keyNavigationEnabled: false
                     Accessible.role: Accessible.List
-                    Accessible.name: "Help Topics"
+                    Accessible.name: qsTr("Help Topics")
                     // Up and Down choose the topic before or after the one shown.
                     function step(delta) {
                         const topics = window.help.listedTopics

@@ -47,7 +47,7 @@ Item {
                 id: search
                 objectName: "librarySearch"
                 Layout.fillWidth: true
-                prompt: "Search title or author"
+                prompt: qsTr("Search title or author")
                 text: root.library ? root.library.searchText : ""
                 onTextChanged: if (root.library && root.library.searchText !== text) root.library.searchText = text
             }
@@ -58,8 +58,8 @@ Item {
                     objectName: "genrePopup"
                     visible: root.library !== undefined && root.library.showsGenreFilter
                     systemImage: "tag"
-                    title: "Filter by genre"
-                    pickerTitle: "Genre"
+                    title: qsTr("Filter by genre")
+                    pickerTitle: qsTr("Genre")
                     value: root.library ? root.library.selectedGenre : ""
                     isActive: root.library !== undefined && root.library.genreFilterActive
                     options: root.library ? root.library.availableGenres : []
@@ -70,8 +70,8 @@ Item {
                 FilterPopup {
                     objectName: "sortPopup"
                     systemImage: "arrow.up.arrow.down"
-                    title: "Sort books"
-                    pickerTitle: "Sort by"
+                    title: qsTr("Sort books")
+                    pickerTitle: qsTr("Sort by")
                     value: root.library ? root.library.sortOptionName : ""
                     options: {
                         if (!root.library)
@@ -113,7 +113,7 @@ Item {
                 activeFocusOnTab: true
                 property int lastCounted: -1
                 Accessible.role: Accessible.List
-                Accessible.name: "Library"
+                Accessible.name: qsTr("Library")
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                 Keys.onPressed: (event) => {

@@ -53,7 +53,7 @@ Sheet {
         Text {
             Layout.topMargin: 20
             Layout.leftMargin: 20
-            text: "Export Books"
+            text: qsTr("Export Books")
             font.pixelSize: 26
             font.weight: Font.Bold
             color: theme.text
@@ -64,13 +64,13 @@ Sheet {
             Layout.rightMargin: 20
             spacing: 10
             Text {
-                text: "Format"
+                text: qsTr("Format")
                 font.pixelSize: theme.body
                 color: theme.text
             }
             SegmentedPicker {
                 objectName: "formatPicker"
-                accessibleName: "Format"
+                accessibleName: qsTr("Format")
                 Layout.fillWidth: true
                 options: exportModel.formatNames.map((name, i) => ({ text: name, symbol: exportModel.formatSymbols[i] }))
                 currentIndex: exportModel.format
@@ -84,13 +84,13 @@ Sheet {
             spacing: 8
             Button {
                 objectName: "selectAllButton"
-                text: "Select All"
+                text: qsTr("Select All")
                 enabled: exportModel.canSelectAll
                 onClicked: exportModel.selectAll()
             }
             Button {
                 objectName: "deselectAllButton"
-                text: "Deselect All"
+                text: qsTr("Deselect All")
                 enabled: exportModel.canDeselectAll
                 onClicked: exportModel.deselectAll()
             }
@@ -194,12 +194,12 @@ Sheet {
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "cancelButton"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: sheet.close()
             }
             Button {
                 objectName: "exportButton"
-                text: "Export…"
+                text: qsTr("Export…")
                 highlighted: true
                 enabled: exportModel.canExport
                 onClicked: sheet.startExport()
@@ -210,7 +210,7 @@ Sheet {
     SaveFileDialog {
         id: saveDialog
         dialogName: "exportFileDialog"
-        title: "Export Books"
+        title: qsTr("Export Books")
         nameFilters: [exportModel.nameFilter]
         defaultSuffix: exportModel.fileExtension
         onChosen: (path) => sheet.exportTo(path)

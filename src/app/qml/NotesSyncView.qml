@@ -21,7 +21,7 @@ Sheet {
         Text {
             Layout.topMargin: 20
             Layout.leftMargin: 20
-            text: "Sync to Folder"
+            text: qsTr("Sync to Folder")
             font.pixelSize: 26
             font.weight: Font.Bold
             color: theme.text
@@ -125,7 +125,7 @@ Sheet {
             spacing: 8
             Button {
                 objectName: "chooseNotesFolderButton"
-                text: "Choose Folder…"
+                text: qsTr("Choose Folder…")
                 enabled: sheet.sync !== null && !sheet.sync.running
                 onClicked: sheet.chooseFolder()
             }
@@ -133,19 +133,19 @@ Sheet {
             Button {
                 objectName: "stopSyncButton"
                 visible: sheet.sync !== null && sheet.sync.running
-                text: "Stop"
+                text: qsTr("Stop")
                 onClicked: sheet.sync.cancel()
             }
             Button {
                 objectName: "syncAgainButton"
                 visible: sheet.sync !== null && !sheet.sync.running
-                text: "Sync Again"
+                text: qsTr("Sync Again")
                 enabled: sheet.sync !== null && sheet.sync.folder.length > 0
                 onClicked: sheet.sync.syncAgain()
             }
             Button {
                 objectName: "doneButton"
-                text: "Done"
+                text: qsTr("Done")
                 highlighted: true
                 onClicked: sheet.close()
             }

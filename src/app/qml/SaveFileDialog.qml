@@ -51,7 +51,7 @@ Item {
         objectName: root.dialogName
         title: root.title
         fileMode: FileDialog.SaveFile
-        acceptLabel: "Save"
+        acceptLabel: qsTr("Save")
         nameFilters: root.nameFilters
         defaultSuffix: root.defaultSuffix
         // Asked below, the same way on every platform.
@@ -96,9 +96,9 @@ Item {
         property string path
         symbol: "exclamationmark.triangle"
         title: "“" + FileManager.fileName(path) + "” already exists. Do you want to replace it?"
-        message: "A file with the same name already exists in this folder. Replacing it will overwrite its current contents."
-        acceptText: "Replace"
-        rejectText: "Cancel"
+        message: qsTr("A file with the same name already exists in this folder. Replacing it will overwrite its current contents.")
+        acceptText: qsTr("Replace")
+        rejectText: qsTr("Cancel")
         onAccepted: root.finish(path)
         // Back to the dialog, in the same folder with the same name.
         onRejected: root.open(FileManager.folderOf(path), FileManager.fileName(path))

@@ -13,7 +13,7 @@ ApplicationWindow {
     property var metadataCache: null
     property alias currentTab: tabs.currentIndex
 
-    title: "Settings"
+    title: qsTr("Settings")
     width: 600
     height: 680
     minimumWidth: 580

@@ -34,7 +34,7 @@ Sheet {
         SheetHeader {
             Layout.fillWidth: true
             Layout.margins: 20
-            title: "Library Statistics"
+            title: qsTr("Library Statistics")
             onDone: sheet.close()
         }
         ScrollView {
@@ -91,7 +91,7 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 8
-                    text: "Most Annotated Books"
+                    text: qsTr("Most Annotated Books")
                 }
                 ColumnLayout {
                     objectName: "mostAnnotatedList"
@@ -160,7 +160,7 @@ Sheet {
                                     }
                                     Text {
                                         Layout.alignment: Qt.AlignRight
-                                        text: "annotations"
+                                        text: qsTr("annotations")
                                         font.pixelSize: theme.caption2
                                         color: theme.secondaryText
                                     }
@@ -172,7 +172,7 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 8
-                    text: "Annotation Types"
+                    text: qsTr("Annotation Types")
                 }
                 ColumnLayout {
                     objectName: "annotationTypeList"
