@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/apple_books_database.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QObject>
 #include <QPointer>
