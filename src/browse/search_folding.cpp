@@ -1,0 +1,133 @@
+#include "browse/search_folding.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+
+namespace pagelark {
+
+namespace {
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// One normalization of `in` into `out`; false when ICU fails (it does not for valid input).
+bool normalize(const UNormalizer2* normalizer, const std::u16string& in, std::u16string& out)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    out.resize(in.size() + 16);
+    int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()),
+        reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        out.resize(size_t(length));
+        length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()),
+            reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return false;
+    out.resize(size_t(length));
+    return true;
+}
+
+bool isDiacriticMark(UChar32 c)
+{
+    return u_charType(c) == U_NON_SPACING_MARK && u_hasBinaryProperty(c, UCHAR_DIACRITIC);
+}
+
+struct Normalizers {
+    const UNormalizer2* casefold = nullptr;
+    const UNormalizer2* decompose = nullptr;
+    const UNormalizer2* compose = nullptr;
+};
+
+const Normalizers& normalizers()
+{
+    static const Normalizers instances = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        Normalizers n;
+        n.casefold = unorm2_getNFKCCasefoldInstance(&status);
+        n.decompose = unorm2_getNFDInstance(&status);
+        n.compose = unorm2_getNFCInstance(&status);
+        if (U_FAILURE(status))
+            qFatal("ICU normalization data is missing: %s", u_errorName(status));
+        return n;
+    }();
+    return instances;
+}
+
+std::u16string foldWithIcu(QStringView text)
+{
+    const Normalizers& n = normalizers();
+    std::u16string folded;
+    std::u16string scratch(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    if (!normalize(n.casefold, scratch, folded))
+        return scratch;
+    // Below U+00C0 nothing decomposes and no mark occurs: the rest would change nothing.
+    if (std::all_of(folded.begin(), folded.end(), [](char16_t c) { return c < 0xC0; }))
+        return folded;
+    if (!normalize(n.decompose, folded, scratch))
+        return folded;
+    std::u16string bare;
+    bare.reserve(scratch.size());
+    for (size_t i = 0; i < scratch.size();) {
+        UChar32 c;
+        const size_t start = i;
+        U16_NEXT(scratch.data(), i, scratch.size(), c);
+        if (!isDiacriticMark(c))
+            bare.append(scratch, start, i - start);
+    }
+    return normalize(n.compose, bare, folded) ? folded : bare;
+}
+
+} // namespace
+
+QString searchFolded(QStringView text)
+{
+    // ASCII folds to its lower case under every step; the shortcut gives the same text.
+    if (isAscii(text))
+        return text.toString().toLower();
+    const std::u16string folded = foldWithIcu(text);
+    return QString(reinterpret_cast<const QChar*>(folded.data()), qsizetype(folded.size()));
+}
+
+void appendSearchFolded(QStringView text, std::string& out)
+{
+    if (isAscii(text)) {
+        const size_t start = out.size();
+        out.resize(start + size_t(text.size()));
+        char* target = out.data() + start;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            *target++ = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        }
+        return;
+    }
+    const std::u16string folded = foldWithIcu(text);
+    out += QStringView(folded.data(), qsizetype(folded.size())).toUtf8().toStdString();
+}
+
+QStringList searchTerms(const QString& query)
+{
+    QStringList terms;
+    // Folding can itself yield white space ("¨" becomes a space and a mark): split again after it.
+    const QString folded = searchFolded(query.simplified());
+    for (const QStringView term : QStringView(folded).split(u' ', Qt::SkipEmptyParts)) {
+        const QString trimmed = term.trimmed().toString();
+        if (!trimmed.isEmpty() && !terms.contains(trimmed))
+            terms.append(trimmed);
+    }
+    return terms;
+}
+
+bool matchesAllTerms(QStringView foldedPassage, QStringView foldedNote, const QStringList& terms)
+{
+    return std::all_of(terms.begin(), terms.end(),
+        [&](const QString& term) { return foldedContains(foldedPassage, term) || foldedContains(foldedNote, term); });
+}
+
+} // namespace pagelark
