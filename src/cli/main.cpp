@@ -21,6 +21,7 @@ struct Command {
 const Command commands[] = {
     { "books", "List the books that have highlights or notes.", runBooksCommand },
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
+    { "search", "Find highlights and notes holding every word of QUERY, ignoring case and accents.", runSearchCommand },
     { "export", "Export one book or every book to Markdown, plain text or CSV.", runExportCommand },
     { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },
     { "metadata", "Look up a book's publication details (or every book's, with --all).", runMetadataCommand },
