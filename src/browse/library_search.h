@@ -11,6 +11,14 @@
 
 namespace pagelark {
 
+// The hits of one book.
+struct LibrarySearchGroup {
+    qsizetype book = 0; // position in LibrarySearchIndex::books()
+    QList<qsizetype> annotations; // positions in that book's annotations, in the book's order
+
+    bool operator==(const LibrarySearchGroup&) const = default;
+};
+
 // Every passage and note of a loaded library, folded once (searchFolded) so that each query is
 // plain substring matching. Built from the library's books and kept beside them; immutable, so
 // any number of threads may search it at once.
@@ -25,12 +33,9 @@ public:
     // Bytes of folded text held (UTF-8).
     qsizetype textSize() const { return qsizetype(m_text.size()); }
 
-    // Positions in the flat annotation order (book by book, each book's annotations in order)
-    // of the annotations whose passage or note holds every folded term.
-    std::vector<qsizetype> matching(const QStringList& foldedTerms) const;
-
-    // The book and annotation positions of a flat position.
-    std::pair<qsizetype, qsizetype> locate(qsizetype flat) const;
+    // The annotations whose passage or note holds every folded term (from searchTerms), book
+    // by book in the index's order. No terms match nothing.
+    QList<LibrarySearchGroup> matching(const QStringList& foldedTerms) const;
 
 private:
     QList<Book> m_books;
@@ -38,15 +43,8 @@ private:
     // a match never spans a passage and its note or two annotations.
     std::string m_text;
     std::vector<size_t> m_starts { 0 }; // where each annotation's text starts, then the end
-    std::vector<qsizetype> m_bookStarts; // flat position of each book's first annotation
-};
-
-// The hits of one book.
-struct LibrarySearchGroup {
-    qsizetype book = 0; // position in LibrarySearchIndex::books()
-    QList<qsizetype> annotations; // positions in that book's annotations, in the book's order
-
-    bool operator==(const LibrarySearchGroup&) const = default;
+    // Where each book's annotations start among all annotations, then their count.
+    std::vector<qsizetype> m_bookStarts;
 };
 
 struct LibrarySearchResult {

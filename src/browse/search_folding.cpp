@@ -2,9 +2,11 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace pagelark {
 
@@ -16,10 +18,10 @@ bool isAscii(QStringView text)
 }
 
 // One normalization of `in` into `out`; false when ICU fails (it does not for valid input).
-bool normalize(const UNormalizer2* normalizer, const std::u16string& in, std::u16string& out)
+bool normalize(const UNormalizer2* normalizer, std::u16string_view in, std::u16string& out)
 {
     UErrorCode status = U_ZERO_ERROR;
-    out.resize(in.size() + 16);
+    out.resize(std::max(out.capacity(), in.size() + 16));
     int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()),
         reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -34,9 +36,10 @@ bool normalize(const UNormalizer2* normalizer, const std::u16string& in, std::u1
     return true;
 }
 
+// No mark lies below U+0300, so most characters need no property lookup.
 bool isDiacriticMark(UChar32 c)
 {
-    return u_charType(c) == U_NON_SPACING_MARK && u_hasBinaryProperty(c, UCHAR_DIACRITIC);
+    return c >= 0x300 && u_charType(c) == U_NON_SPACING_MARK && u_hasBinaryProperty(c, UCHAR_DIACRITIC);
 }
 
 struct Normalizers {
@@ -60,28 +63,35 @@ const Normalizers& normalizers()
     return instances;
 }
 
-std::u16string foldWithIcu(QStringView text)
+// The folded text, in this thread's scratch buffers (kept between calls, so a whole library
+// is folded without an allocation per text); valid until the thread's next call.
+std::u16string_view foldWithIcu(QStringView text)
 {
+    thread_local std::u16string folded;
+    thread_local std::u16string scratch;
     const Normalizers& n = normalizers();
-    std::u16string folded;
-    std::u16string scratch(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-    if (!normalize(n.casefold, scratch, folded))
-        return scratch;
+    const std::u16string_view in(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    if (!normalize(n.casefold, in, folded))
+        return in;
     // Below U+00C0 nothing decomposes and no mark occurs: the rest would change nothing.
     if (std::all_of(folded.begin(), folded.end(), [](char16_t c) { return c < 0xC0; }))
         return folded;
     if (!normalize(n.decompose, folded, scratch))
         return folded;
-    std::u16string bare;
-    bare.reserve(scratch.size());
+    size_t kept = 0;
     for (size_t i = 0; i < scratch.size();) {
-        UChar32 c;
         const size_t start = i;
+        UChar32 c;
         U16_NEXT(scratch.data(), i, scratch.size(), c);
-        if (!isDiacriticMark(c))
-            bare.append(scratch, start, i - start);
+        if (!isDiacriticMark(c)) {
+            for (size_t unit = start; unit < i; ++unit)
+                scratch[kept++] = scratch[unit];
+        }
     }
-    return normalize(n.compose, bare, folded) ? folded : bare;
+    scratch.resize(kept);
+    if (!normalize(n.compose, scratch, folded))
+        return scratch;
+    return folded;
 }
 
 } // namespace
@@ -91,7 +101,7 @@ QString searchFolded(QStringView text)
     // ASCII folds to its lower case under every step; the shortcut gives the same text.
     if (isAscii(text))
         return text.toString().toLower();
-    const std::u16string folded = foldWithIcu(text);
+    const std::u16string_view folded = foldWithIcu(text);
     return QString(reinterpret_cast<const QChar*>(folded.data()), qsizetype(folded.size()));
 }
 
@@ -107,8 +117,19 @@ void appendSearchFolded(QStringView text, std::string& out)
         }
         return;
     }
-    const std::u16string folded = foldWithIcu(text);
-    out += QStringView(folded.data(), qsizetype(folded.size())).toUtf8().toStdString();
+    const std::u16string_view folded = foldWithIcu(text);
+    appendUtf8(QStringView(folded.data(), qsizetype(folded.size())), out);
+}
+
+void appendUtf8(QStringView text, std::string& out)
+{
+    const size_t start = out.size();
+    out.resize(start + 3 * size_t(text.size()));
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data() + start, int32_t(out.size() - start), &length,
+        reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), 0xFFFD, nullptr, &status);
+    out.resize(start + (U_FAILURE(status) ? 0 : size_t(length)));
 }
 
 QStringList searchTerms(const QString& query)

@@ -18,6 +18,9 @@ QString searchFolded(QStringView text);
 
 // The same, appended as UTF-8 (the form a library search index keeps).
 void appendSearchFolded(QStringView text, std::string& out);
+// Text appended as UTF-8 the way appendSearchFolded writes it (a lone surrogate becomes U+FFFD,
+// where QString::toUtf8 writes "?"): for a folded term to be found in such text.
+void appendUtf8(QStringView text, std::string& out);
 
 // The terms of a query: trimmed, split on white space, each folded. Terms that fold to nothing
 // (a lone combining accent) are dropped, repeated ones kept once.

@@ -131,8 +131,9 @@ TEST(LibrarySearch, findsEveryTermGroupedByBookInTheGivenOrder)
                 annotation("", ""),
             }),
         book("RIVER", { annotation("A RIVER, a river, and the night.") }),
+        book("BROKEN", { annotation(nullptr, "x?y") }),
     });
-    ASSERT_EQ(index.annotationCount(), 8);
+    ASSERT_EQ(index.annotationCount(), 9);
     const QStringList sidebar = { QStringLiteral("RIVER"), QStringLiteral("STRASSE"), QStringLiteral("WALDEN") };
 
     struct Case {
@@ -158,6 +159,7 @@ TEST(LibrarySearch, findsEveryTermGroupedByBookInTheGivenOrder)
         { "e", { "RIVER:0", "STRASSE:0", "WALDEN:0", "WALDEN:1", "WALDEN:2", "WALDEN:3" } },
         { "zebra", {} },
         { "   ", {} },
+        { "x?y", { "BROKEN:0" } },
     };
     for (const Case& c : cases) {
         const LibrarySearchResult result = searchLibrary(index, QString::fromUtf8(c.query), sidebar);
@@ -165,6 +167,14 @@ TEST(LibrarySearch, findsEveryTermGroupedByBookInTheGivenOrder)
         EXPECT_EQ(result.hitCount, c.hits.size()) << c.query;
     }
     EXPECT_TRUE(searchLibrary(index, QStringLiteral(" \t "), sidebar).terms.isEmpty());
+
+    // A lone surrogate (text from a damaged row) is found by the same, never by a "?".
+    const QString broken = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("ÿ");
+    Book damaged = book("DAMAGED", { annotation(nullptr, "plain") });
+    damaged.annotations.first().note = broken;
+    const LibrarySearchIndex withDamage({ damaged });
+    EXPECT_EQ(hitNames(withDamage, searchLibrary(withDamage, broken.toUpper(), {})), QStringList { "DAMAGED:0" });
+    EXPECT_EQ(hitNames(withDamage, searchLibrary(withDamage, QStringLiteral("x?"), {})), QStringList());
 
     // Books the order leaves out follow in the library's order; without an order, all do.
     EXPECT_EQ(hitNames(index, searchLibrary(index, QStringLiteral("night"), { QStringLiteral("WALDEN") })),
