@@ -12,11 +12,6 @@ namespace pagelark {
 
 namespace {
 
-bool isAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // One normalization of `in` into `out`; false when ICU fails (it does not for valid input).
 bool normalize(const UNormalizer2* normalizer, std::u16string_view in, std::u16string& out)
 {
@@ -94,31 +89,66 @@ std::u16string_view foldWithIcu(QStringView text)
     return folded;
 }
 
+// Splits `text` where folding it in parts gives what folding it whole would: runs of ASCII go
+// to `ascii` (every step of the folding only lowers their case), the stretches around anything
+// else to `other`, for ICU. A stretch takes the ASCII character before it (marks may follow
+// it) and ends before two ASCII characters in a row: nothing composes with an ASCII character
+// that follows, and no case mapping looks at its neighbours.
+template <typename Ascii, typename Other> void forEachStretch(QStringView text, Ascii ascii, Other other)
+{
+    const auto isAsciiAt = [&text](qsizetype i) { return i >= text.size() || text[i].unicode() < 0x80; };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype next = i;
+        while (next < text.size() && text[next].unicode() < 0x80)
+            ++next;
+        if (next == text.size()) {
+            ascii(text.sliced(i));
+            return;
+        }
+        const qsizetype start = next > i ? next - 1 : next;
+        if (start > i)
+            ascii(text.sliced(i, start - i));
+        qsizetype end = next;
+        while (end < text.size() && !(isAsciiAt(end) && isAsciiAt(end + 1)))
+            ++end;
+        other(text.sliced(start, end - start));
+        i = end;
+    }
+}
+
 } // namespace
 
 QString searchFolded(QStringView text)
 {
-    // ASCII folds to its lower case under every step; the shortcut gives the same text.
-    if (isAscii(text))
-        return text.toString().toLower();
-    const std::u16string_view folded = foldWithIcu(text);
-    return QString(reinterpret_cast<const QChar*>(folded.data()), qsizetype(folded.size()));
+    QString folded;
+    folded.reserve(text.size());
+    forEachStretch(
+        text, [&](QStringView ascii) { folded += ascii.toString().toLower(); },
+        [&](QStringView other) {
+            const std::u16string_view result = foldWithIcu(other);
+            folded += QStringView(result.data(), qsizetype(result.size()));
+        });
+    return folded;
 }
 
 void appendSearchFolded(QStringView text, std::string& out)
 {
-    if (isAscii(text)) {
-        const size_t start = out.size();
-        out.resize(start + size_t(text.size()));
-        char* target = out.data() + start;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            *target++ = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
-        }
-        return;
-    }
-    const std::u16string_view folded = foldWithIcu(text);
-    appendUtf8(QStringView(folded.data(), qsizetype(folded.size())), out);
+    forEachStretch(
+        text,
+        [&](QStringView ascii) {
+            const size_t start = out.size();
+            out.resize(start + size_t(ascii.size()));
+            char* target = out.data() + start;
+            for (const QChar c : ascii) {
+                const char16_t u = c.unicode();
+                *target++ = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+            }
+        },
+        [&](QStringView other) {
+            const std::u16string_view folded = foldWithIcu(other);
+            appendUtf8(QStringView(folded.data(), qsizetype(folded.size())), out);
+        });
 }
 
 void appendUtf8(QStringView text, std::string& out)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <random>
 
 using namespace pagelark;
@@ -85,6 +89,39 @@ TEST(SearchFolding, theAsciiShortcutAgreesWithIcu)
         std::string utf8;
         appendSearchFolded(ascii, utf8);
         EXPECT_EQ(QString::fromStdString(utf8) + u'e', viaIcu) << int(c);
+    }
+}
+
+TEST(SearchFolding, foldingInStretchesEqualsFoldingTheWholeText)
+{
+    // The folding spelled out on whole texts with ICU's C++ API: the oracle for the shortcuts.
+    const auto whole = [](const QString& text) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+        s = icu::Normalizer2::getNFKCCasefoldInstance(status)->normalize(s, status);
+        s = icu::Normalizer2::getNFDInstance(status)->normalize(s, status);
+        icu::UnicodeString bare;
+        for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+            const UChar32 c = s.char32At(i);
+            if (u_charType(c) != U_NON_SPACING_MARK || !u_hasBinaryProperty(c, UCHAR_DIACRITIC))
+                bare.append(c);
+        }
+        s = icu::Normalizer2::getNFCInstance(status)->normalize(bare, status);
+        EXPECT_TRUE(U_SUCCESS(status));
+        return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+    };
+    // ASCII beside combining marks (acute, cedilla, the Greek iota subscript that case folds to
+    // a letter), Hangul jamo that compose, compatibility and case-folding specials, a pair and a
+    // lone surrogate.
+    const QStringList pieces = { "a", "E", "z", " ", ".", "=", "\u0338", "\u0301", "\u0327", "\u0345", "é", "Ǆ", "ǅ",
+        "İ", "ß", "ﬁ", "\u00A0", "\u00A8", "\u00AD", "\u1100", "\u1161", "\u11A8", "각", "Σ", "ς", "क", "\u094D", "ष",
+        "\u0E34", "ｶ", "\uFF9E", "😀", QString(QChar(0xDC00)) };
+    std::mt19937 random(7);
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (unsigned n = random() % 10; n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(searchFolded(text), whole(text)) << qPrintable(text);
     }
 }
 
