@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace pagelark {
 
@@ -16,7 +17,7 @@ namespace {
 bool normalize(const UNormalizer2* normalizer, std::u16string_view in, std::u16string& out)
 {
     UErrorCode status = U_ZERO_ERROR;
-    out.resize(std::max(out.capacity(), in.size() + 16));
+    out.resize(in.size() + 16); // within the capacity kept from earlier texts: no allocation
     int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()),
         reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -89,6 +90,23 @@ std::u16string_view foldWithIcu(QStringView text)
     return folded;
 }
 
+// foldWithIcu with the short stretches remembered: the same few ("’", "—", a letter and its
+// accent) come back in text after text, and ICU costs far more per call than per character.
+std::u16string_view foldStretch(QStringView text)
+{
+    if (text.size() > 4)
+        return foldWithIcu(text);
+    thread_local std::unordered_map<std::u16string, std::u16string> known;
+    std::u16string key(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    auto found = known.find(key);
+    if (found == known.end()) {
+        if (known.size() >= 4096)
+            known.clear();
+        found = known.emplace(std::move(key), std::u16string(foldWithIcu(text))).first;
+    }
+    return found->second;
+}
+
 // Splits `text` where folding it in parts gives what folding it whole would: runs of ASCII go
 // to `ascii` (every step of the folding only lowers their case), the stretches around anything
 // else to `other`, for ICU. A stretch takes the ASCII character before it (marks may follow
@@ -126,7 +144,7 @@ QString searchFolded(QStringView text)
     forEachStretch(
         text, [&](QStringView ascii) { folded += ascii.toString().toLower(); },
         [&](QStringView other) {
-            const std::u16string_view result = foldWithIcu(other);
+            const std::u16string_view result = foldStretch(other);
             folded += QStringView(result.data(), qsizetype(result.size()));
         });
     return folded;
@@ -146,7 +164,7 @@ void appendSearchFolded(QStringView text, std::string& out)
             }
         },
         [&](QStringView other) {
-            const std::u16string_view folded = foldWithIcu(other);
+            const std::u16string_view folded = foldStretch(other);
             appendUtf8(QStringView(folded.data(), qsizetype(folded.size())), out);
         });
 }
