@@ -78,6 +78,11 @@ std::optional<QString> resolveHref(const QString& baseFolder, QStringView href)
         reference = reference.left(query);
     if (reference.isEmpty() || hasScheme(reference))
         return std::nullopt;
+    // Most hrefs need neither decoding nor cleaning ("text/ch1.xhtml").
+    const bool plain = !reference.contains(u'%') && !reference.startsWith(u'.') && !reference.contains(u"/.")
+        && !reference.contains(u"//") && !reference.endsWith(u'/') && !reference.startsWith(u'/');
+    if (plain)
+        return baseFolder.isEmpty() ? reference.toString() : baseFolder + u'/' + reference.toString();
     const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(reference.toUtf8()));
     if (decoded.startsWith(u'/'))
         return QDir::cleanPath(decoded.mid(1)); // from the root of the container
@@ -279,23 +284,30 @@ QList<TocEntry> parseNcx(const QByteArray& document, const QString& ncxFolder)
     return toc;
 }
 
-// Skips a CFI id assertion ("[chap05]") at `i`, returning its id ('^' escapes, parameters after ';'
-// dropped).
-QString readAssertion(QStringView cfi, qsizetype& i)
+// Skips a CFI id assertion ("[chap05]") at `i`, returning what it holds as written.
+QStringView skipAssertion(QStringView cfi, qsizetype& i)
+{
+    if (i >= cfi.size() || cfi[i] != u'[')
+        return {};
+    const qsizetype start = ++i;
+    for (; i < cfi.size() && cfi[i] != u']'; ++i) {
+        if (cfi[i] == u'^')
+            ++i;
+    }
+    const QStringView raw = cfi.mid(start, std::min(i, cfi.size()) - start);
+    ++i;
+    return raw;
+}
+
+// The id an assertion names: '^' escapes the next character, parameters after ';' are dropped.
+QString assertionId(QStringView raw)
 {
     QString id;
-    if (i >= cfi.size() || cfi[i] != u'[')
-        return id;
-    bool parameters = false;
-    for (++i; i < cfi.size() && cfi[i] != u']'; ++i) {
-        if (cfi[i] == u'^' && i + 1 < cfi.size())
+    for (qsizetype i = 0; i < raw.size() && raw[i] != u';'; ++i) {
+        if (raw[i] == u'^' && i + 1 < raw.size())
             ++i;
-        else if (cfi[i] == u';')
-            parameters = true;
-        if (!parameters)
-            id += cfi[i];
+        id += raw[i];
     }
-    ++i;
     return id;
 }
 
@@ -325,31 +337,35 @@ std::optional<QString> titleOf(const ChapterTable& table, qsizetype spineItem)
 
 void assignChapters(ChapterTable& table)
 {
-    // The first and the last entry pointing at each file, by exact path and by folded case.
+    // The first and the last entry pointing at each file; by folded case only once a spine item
+    // needs it (a book whose links and manifest disagree in letter case).
     using Span = std::pair<qsizetype, qsizetype>;
-    QHash<QString, Span> exact;
-    QHash<QString, Span> folded;
-    const auto note = [](QHash<QString, Span>& byPath, const QString& key, qsizetype i) {
-        const auto found = byPath.find(key);
-        if (found == byPath.end())
-            byPath.insert(key, { i, i });
-        else
-            found->second = i;
+    const auto spans = [&table](bool folded) {
+        QHash<QString, Span> byPath;
+        for (qsizetype i = 0; i < table.toc.size(); ++i) {
+            const QString key = folded ? table.toc[i].path.toCaseFolded() : table.toc[i].path;
+            const auto found = byPath.find(key);
+            if (found == byPath.end())
+                byPath.insert(key, { i, i });
+            else
+                found->second = i;
+        }
+        return byPath;
     };
-    for (qsizetype i = 0; i < table.toc.size(); ++i) {
-        note(exact, table.toc[i].path, i);
-        note(folded, table.toc[i].path.toCaseFolded(), i);
-    }
+    const QHash<QString, Span> exact = spans(false);
+    std::optional<QHash<QString, Span>> folded;
     qsizetype current = -1;
     for (ChapterTable::SpineItem& item : table.spine) {
         std::optional<Span> entries;
-        if (!item.path.isEmpty()) {
-            if (const auto found = exact.constFind(item.path); found != exact.cend())
-                entries = *found;
-            else if (const auto byCase = folded.constFind(item.path.toCaseFolded()); byCase != folded.cend())
+        if (const auto found = exact.constFind(item.path); found != exact.cend()) {
+            entries = *found;
+        } else if (!item.path.isEmpty()) {
+            if (!folded)
+                folded = spans(true);
+            if (const auto byCase = folded->constFind(item.path.toCaseFolded()); byCase != folded->cend())
                 entries = *byCase;
         }
-        if (entries) {
+        if (entries && !item.path.isEmpty()) {
             item.chapter = entries->first;
             current = entries->second;
         } else {
@@ -395,15 +411,15 @@ std::optional<qsizetype> spineItemFor(const ChapterTable& table, QStringView loc
     qsizetype i = 0;
     if (readStep(cfi, i) != 6)
         return std::nullopt;
-    readAssertion(cfi, i);
+    skipAssertion(cfi, i);
     const std::optional<qint64> step = readStep(cfi, i);
     if (!step || *step < 2 || *step % 2 != 0)
         return std::nullopt;
-    const QString id = readAssertion(cfi, i);
+    const QStringView assertion = skipAssertion(cfi, i);
     const qint64 index = *step / 2 - 1;
     if (index < table.spine.size())
         return qsizetype(index);
-    if (!id.isEmpty()) {
+    if (const QString id = assertionId(assertion); !id.isEmpty()) {
         for (qsizetype s = 0; s < table.spine.size(); ++s) {
             if (table.spine[s].idref == id)
                 return s;
