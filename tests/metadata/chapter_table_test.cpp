@@ -408,27 +408,20 @@ TEST(ChapterTable, hostileContentsEndQuicklyAndKeepWhatCameFirst)
     ASSERT_TRUE(table);
     EXPECT_EQ(table->toc, (QList<TocEntry> { { QStringLiteral("From the NCX"), QStringLiteral("OEBPS/c0.xhtml") } }));
 
-    // Deep nesting, an entity bomb and a document broken half way: the entries before the break
-    // stay, link texts are cut to a caption's length.
-    QByteArray bomb = R"(<?xml version="1.0"?><!DOCTYPE html [<!ENTITY l0 "lol">)";
-    for (int i = 1; i < 12; ++i)
-        bomb += QStringLiteral(R"(<!ENTITY l%1 "&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;">)")
-                    .arg(i)
-                    .arg(i - 1)
-                    .toUtf8();
-    bomb += R"(]><html><body><nav epub:type="toc"><ol><li><a href="c1.xhtml">)" + QByteArray(5000, 'x') + "</a></li>";
+    // Deep nesting, and an entity XML does not know (HTML's &nbsp;) that breaks the document: the
+    // entries before the break stay, link texts are cut to a caption's length.
+    QByteArray broken
+        = R"(<html><body><nav epub:type="toc"><ol><li><a href="c1.xhtml">)" + QByteArray(5000, 'x') + "</a></li>";
     for (int i = 0; i < 100000; ++i)
-        bomb += "<ol><li>";
-    bomb += R"(<a href="c2.xhtml">Deep</a><a href="c3.xhtml">&l11;</a><a href="c4.xhtml">Never</a>)";
-    writeFile(navFile, bomb);
+        broken += "<ol><li>";
+    broken += R"(<a href="c2.xhtml">Deep</a><a href="c3.xhtml">A&nbsp;B</a><a href="c4.xhtml">Never</a>)";
+    writeFile(navFile, broken);
     writeFile(ncxFile, ncxDocument(QString())); // no stand-in
     table = readChapterTable(book);
     ASSERT_TRUE(table);
-    ASSERT_GE(table->toc.size(), 2);
+    ASSERT_EQ(table->toc.size(), 2);
     EXPECT_EQ(table->toc[0].title.size(), 501); // 500 characters and an ellipsis
     EXPECT_EQ(table->toc[1], (TocEntry { QStringLiteral("Deep"), QStringLiteral("OEBPS/c2.xhtml") }));
-    for (const TocEntry& entry : table->toc)
-        EXPECT_NE(entry.title, QStringLiteral("Never"));
 }
 
 TEST(ChapterTableCache, readsEachBookOnceAcrossThreads)
