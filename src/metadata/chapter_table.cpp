@@ -111,8 +111,11 @@ void appendTitleText(QString& title, QStringView text)
 void appendEntry(QList<TocEntry>& toc, const QString& title, const std::optional<QString>& path)
 {
     QString simplified = title.simplified();
-    if (simplified.size() > maximumTitleLength)
-        simplified = simplified.left(maximumTitleLength).trimmed() + u'…';
+    if (simplified.size() > maximumTitleLength) {
+        // Never between the two halves of a surrogate pair.
+        const qsizetype cut = maximumTitleLength - (simplified[maximumTitleLength - 1].isHighSurrogate() ? 1 : 0);
+        simplified = simplified.left(cut).trimmed() + u'…';
+    }
     if (path && !simplified.isEmpty())
         toc.append({ simplified, *path });
 }

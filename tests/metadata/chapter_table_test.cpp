@@ -409,9 +409,9 @@ TEST(ChapterTable, hostileContentsEndQuicklyAndKeepWhatCameFirst)
     EXPECT_EQ(table->toc, (QList<TocEntry> { { QStringLiteral("From the NCX"), QStringLiteral("OEBPS/c0.xhtml") } }));
 
     // Deep nesting, and an entity XML does not know (HTML's &nbsp;) that breaks the document: the
-    // entries before the break stay, link texts are cut to a caption's length.
-    QByteArray broken
-        = R"(<html><body><nav epub:type="toc"><ol><li><a href="c1.xhtml">)" + QByteArray(5000, 'x') + "</a></li>";
+    // entries before the break stay, link texts are cut to a caption's length (500).
+    QByteArray broken = R"(<html><body><nav epub:type="toc"><ol><li><a href="c1.xhtml">)" + QByteArray(499, 'x')
+        + QByteArray("😀").repeated(2000) + "</a></li>";
     for (int i = 0; i < 100000; ++i)
         broken += "<ol><li>";
     broken += R"(<a href="c2.xhtml">Deep</a><a href="c3.xhtml">A&nbsp;B</a><a href="c4.xhtml">Never</a>)";
@@ -420,7 +420,7 @@ TEST(ChapterTable, hostileContentsEndQuicklyAndKeepWhatCameFirst)
     table = readChapterTable(book);
     ASSERT_TRUE(table);
     ASSERT_EQ(table->toc.size(), 2);
-    EXPECT_EQ(table->toc[0].title.size(), 501); // 500 characters and an ellipsis
+    EXPECT_EQ(table->toc[0].title, QString(499, u'x') + u'…'); // never half an emoji
     EXPECT_EQ(table->toc[1], (TocEntry { QStringLiteral("Deep"), QStringLiteral("OEBPS/c2.xhtml") }));
 }
 
