@@ -1,8 +1,11 @@
 // Bulk metadata lookup: a library answered entirely from the cache, and one answered by a local
-// server that takes 50 ms per request (four requests in flight at a time).
+// server that takes 50 ms per request (four requests in flight at a time). Reading a package
+// document that lists a great many subjects.
 #include "metadata/bulk_metadata_lookup.h"
+#include "metadata/epub_reader.h"
 #include "metadata/metadata_cache_store.h"
 
+#include "support/epub_folder.h"
 #include "support/loopback_http_server.h"
 
 #include <QEventLoop>
@@ -56,8 +59,9 @@ void BM_BulkLookupCached(benchmark::State& state)
         cache.store(record, book.assetId);
     cache.waitUntilIdle();
     // Nothing listens here: a cache miss would show up as a failed request, not a fast one.
-    BulkMetadataLookup lookup(
-        cache, BookMetadataService({ LoopbackHttpServer::closedPortUrl(), LoopbackHttpServer::closedPortUrl() }));
+    HttpClient client;
+    BulkMetadataLookup lookup(cache,
+        BookMetadataService(client, { LoopbackHttpServer::closedPortUrl(), LoopbackHttpServer::closedPortUrl() }));
     for (auto _ : state)
         runToEnd(lookup, books);
     state.SetLabel(lookup.lastRunSummary().toStdString());
@@ -75,12 +79,13 @@ void BM_BulkLookupSlowServer(benchmark::State& state)
         return response;
     });
     const QList<Book> books = library();
+    HttpClient client;
     QString summary;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         MetadataCacheStore cache(dir.filePath(QStringLiteral("MetadataCache.json")));
-        BulkMetadataLookup lookup(cache, BookMetadataService({ server.url(), server.url() }));
+        BulkMetadataLookup lookup(cache, BookMetadataService(client, { server.url(), server.url() }));
         state.ResumeTiming();
         runToEnd(lookup, books);
         cache.waitUntilIdle();
@@ -90,5 +95,18 @@ void BM_BulkLookupSlowServer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * bookCount);
 }
 BENCHMARK(BM_BulkLookupSlowServer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PackageWithManySubjects(benchmark::State& state)
+{
+    QString subjects;
+    for (int i = 0; i < state.range(0); ++i)
+        subjects += QStringLiteral("<dc:subject>Subject %1</dc:subject>").arg(i);
+    const QByteArray package = test::packageDocument(subjects);
+    qsizetype kept = 0;
+    for (auto _ : state)
+        kept = parsePackageDocument(package).subjects.size();
+    state.SetLabel(std::to_string(kept) + " subjects kept");
+}
+BENCHMARK(BM_PackageWithManySubjects)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

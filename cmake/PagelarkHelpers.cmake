@@ -1,6 +1,10 @@
 # Warnings are errors for our own targets; third-party headers come in as system includes.
 function(pagelark_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX /permissive- /utf-8)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+  endif()
 endfunction()
 
 # The core must stay free of QtGui: colours are a core enum, rendering lives in the app.

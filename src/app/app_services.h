@@ -10,6 +10,7 @@ class AppleBooksDatabase;
 class BookPreferencesStore;
 class CopiedAnnotationsStore;
 class FolderAccess;
+class HttpClient;
 class SettingsManager;
 class Theme;
 
@@ -21,6 +22,7 @@ struct AppServices {
     BookPreferencesStore* bookPrefs = nullptr;
     AppleBooksDatabase* database = nullptr;
     FolderAccess* folderAccess = nullptr;
+    HttpClient* httpClient = nullptr;
 };
 
 // Puts the services in the engine's root context under the names the views use, keeps the

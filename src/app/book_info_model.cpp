@@ -2,7 +2,8 @@
 
 #include "app/watched_object.h"
 #include "browse/annotation_list_model.h"
-#include "metadata/metadata_resolver.h"
+#include "metadata/metadata_cache_store.h"
+#include "platform/http_client.h"
 #include "prefs/settings_manager.h"
 
 #include <QLocale>
@@ -28,7 +29,12 @@ bool present(const std::optional<QString>& text)
 
 BookInfoModel::BookInfoModel(QObject* parent)
     : QObject(parent)
-    , m_resolver([](const Book& book, bool force) { return resolveMetadata(book, force); })
+    , m_resolver([this](const Book& book, bool force) {
+        if (!m_client)
+            return QFuture<MetadataResolution>(); // finished and cancelled: nothing to show
+        return resolveMetadata(book, force ? CacheUse::refresh : CacheUse::answer, MetadataCacheStore::shared(),
+            BookMetadataService(*m_client));
+    })
 { }
 
 BookInfoModel::~BookInfoModel()
@@ -88,6 +94,18 @@ void BookInfoModel::setSettings(QObject* settings)
     emit contentChanged();
 }
 
+HttpClient* BookInfoModel::client() const
+{
+    return m_client.data();
+}
+
+void BookInfoModel::setClient(HttpClient* client)
+{
+    if (!replaceWatched(m_client, client, this))
+        return;
+    emit clientChanged();
+}
+
 void BookInfoModel::setActive(bool active)
 {
     if (active == m_active)
@@ -113,7 +131,7 @@ void BookInfoModel::refresh()
 void BookInfoModel::load(bool forceRefresh)
 {
     cancel();
-    auto* watcher = new QFutureWatcher<BookMetadata>(this);
+    auto* watcher = new QFutureWatcher<MetadataResolution>(this);
     m_watcher = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -121,7 +139,7 @@ void BookInfoModel::load(bool forceRefresh)
             return;
         m_watcher = nullptr;
         if (!watcher->isCanceled() && watcher->future().resultCount() > 0)
-            m_metadata = watcher->result();
+            m_metadata = watcher->result().metadata;
         emit isLoadingChanged();
         emit contentChanged();
     });
@@ -134,7 +152,7 @@ void BookInfoModel::cancel()
 {
     if (!m_watcher)
         return;
-    QFutureWatcher<BookMetadata>* watcher = m_watcher;
+    QFutureWatcher<MetadataResolution>* watcher = m_watcher;
     m_watcher = nullptr;
     // The resolution stops and stores nothing; its late result is ignored.
     watcher->future().cancel();

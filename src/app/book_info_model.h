@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "metadata/book_metadata.h"
+#include "metadata/metadata_resolver.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -16,6 +17,7 @@
 
 namespace pagelark {
 
+class HttpClient;
 class SettingsManager;
 
 // The Book Info popover: resolves the shown book's metadata while the popover is open and
@@ -26,6 +28,8 @@ class BookInfoModel : public QObject {
     // An AnnotationListModel: its current book is the one shown, followed when it changes.
     Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QObject* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    // The online services are asked through it; without it (and without a resolver) nothing loads.
+    Q_PROPERTY(pagelark::HttpClient* client READ client WRITE setClient NOTIFY clientChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasMetadata READ hasMetadata NOTIFY contentChanged)
@@ -41,12 +45,13 @@ class BookInfoModel : public QObject {
     Q_PROPERTY(bool showsNothingFound READ showsNothingFound NOTIFY contentChanged)
 
 public:
-    using Resolver = std::function<QFuture<BookMetadata>(const Book&, bool forceRefresh)>;
+    using Resolver = std::function<QFuture<MetadataResolution>(const Book&, bool forceRefresh)>;
 
     explicit BookInfoModel(QObject* parent = nullptr);
     ~BookInfoModel() override;
 
-    // Resolutions go through `resolver` (the shared cache and the online services by default).
+    // Resolutions go through `resolver` (by default the shared cache and the services over
+    // `client`).
     void setResolver(Resolver resolver);
 
     QObject* source() const { return m_source; }
@@ -55,6 +60,8 @@ public:
     const Book& book() const { return m_book; }
     QObject* settings() const;
     void setSettings(QObject* settings);
+    HttpClient* client() const;
+    void setClient(HttpClient* client);
     bool active() const { return m_active; }
     void setActive(bool active);
 
@@ -77,6 +84,7 @@ public:
 signals:
     void sourceChanged();
     void settingsChanged();
+    void clientChanged();
     void activeChanged();
     void isLoadingChanged();
     void contentChanged();
@@ -90,11 +98,12 @@ private:
     Resolver m_resolver;
     QPointer<QObject> m_source;
     QPointer<SettingsManager> m_settings;
+    QPointer<HttpClient> m_client;
     Book m_book;
     bool m_hasBook = false;
     bool m_active = false;
     std::optional<BookMetadata> m_metadata;
-    QFutureWatcher<BookMetadata>* m_watcher = nullptr;
+    QFutureWatcher<MetadataResolution>* m_watcher = nullptr;
 };
 
 } // namespace pagelark

@@ -5,6 +5,7 @@
 #include "library/apple_books_database.h"
 #include "metadata/bulk_metadata_lookup.h"
 #include "metadata/metadata_cache_store.h"
+#include "platform/http_client.h"
 #include "prefs/settings_manager.h"
 
 #include <QDate>
@@ -74,22 +75,41 @@ void DatabaseSettingsModel::setMetadataCache(QObject* cacheObject)
 {
     if (!replaceWatched(m_cache, cacheObject, this))
         return;
+    dropLookup();
+    emit metadataCacheChanged();
+    refreshCacheCount();
+}
+
+HttpClient* DatabaseSettingsModel::client() const
+{
+    return m_client.data();
+}
+
+void DatabaseSettingsModel::setClient(HttpClient* client)
+{
+    if (!replaceWatched(m_client, client, this))
+        return;
+    dropLookup();
+    emit clientChanged();
+}
+
+void DatabaseSettingsModel::dropLookup()
+{
     delete m_lookup; // a run in progress is cancelled with it
     m_lookup = nullptr;
-    emit metadataCacheChanged();
+    emit lookupObjectChanged();
     emit libraryChanged();
     emit lookupChanged();
-    refreshCacheCount();
 }
 
 BulkMetadataLookup* DatabaseSettingsModel::lookup()
 {
-    if (!m_lookup && m_cache) {
+    if (!m_lookup && m_cache && m_client) {
         MetadataCacheStore* store = cache();
         // The count is announced on the cache's own thread.
         connect(store, &MetadataCacheStore::countChanged, this, &DatabaseSettingsModel::refreshCacheCount,
-            Qt::QueuedConnection);
-        m_lookup = new BulkMetadataLookup(*store, BookMetadataService(), this);
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        m_lookup = new BulkMetadataLookup(*store, BookMetadataService(*m_client), this);
         for (auto signal : { &BulkMetadataLookup::isRunningChanged, &BulkMetadataLookup::completedChanged,
                  &BulkMetadataLookup::totalChanged, &BulkMetadataLookup::lastRunSummaryChanged })
             connect(m_lookup, signal, this, &DatabaseSettingsModel::lookupChanged);
@@ -162,7 +182,7 @@ QString DatabaseSettingsModel::proposedBackupName() const
 
 bool DatabaseSettingsModel::canLookUp() const
 {
-    return m_database && m_cache && !m_database->books().isEmpty();
+    return m_database && m_cache && m_client && !m_database->books().isEmpty();
 }
 
 QString DatabaseSettingsModel::lookupProgressText() const
@@ -175,8 +195,11 @@ QString DatabaseSettingsModel::lookupProgressText() const
 
 QString DatabaseSettingsModel::metadataStatusText() const
 {
-    if (m_lookup && !m_lookup->lastRunSummary().isEmpty())
+    if (m_lookup && !m_lookup->lastRunSummary().isEmpty()) {
+        if (m_lookup->failed() > 0 && !m_lookup->isRunning())
+            return m_lookup->lastRunSummary() + QStringLiteral(". ") + m_lookup->failureReason();
         return m_lookup->lastRunSummary();
+    }
     return QString::number(m_cacheCount) + QStringLiteral(" books cached");
 }
 
@@ -222,6 +245,12 @@ void DatabaseSettingsModel::startLookup()
 {
     if (m_database && lookup())
         lookup()->start(m_database->books());
+}
+
+void DatabaseSettingsModel::retryBooksWithoutMetadata()
+{
+    if (m_database && lookup())
+        lookup()->start(m_database->books(), CacheUse::retryEmpty);
 }
 
 void DatabaseSettingsModel::cancelLookup()

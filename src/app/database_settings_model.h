@@ -11,6 +11,7 @@ namespace pagelark {
 
 class AppleBooksDatabase;
 class BackupStore;
+class HttpClient;
 class MetadataCacheStore;
 class SettingsManager;
 
@@ -24,7 +25,9 @@ class DatabaseSettingsModel : public QObject {
     Q_PROPERTY(QObject* backupStore READ backupStore WRITE setBackupStore NOTIFY backupStoreChanged)
     Q_PROPERTY(QObject* metadataCache READ metadataCache WRITE setMetadataCache NOTIFY metadataCacheChanged)
     Q_PROPERTY(QObject* settings READ settings WRITE setSettings NOTIFY settingsChanged)
-    Q_PROPERTY(QObject* lookup READ lookup NOTIFY metadataCacheChanged)
+    // The online services are asked through it; without it there is no lookup.
+    Q_PROPERTY(pagelark::HttpClient* client READ client WRITE setClient NOTIFY clientChanged)
+    Q_PROPERTY(QObject* lookup READ lookup NOTIFY lookupObjectChanged)
 
     Q_PROPERTY(QString backupSummary READ backupSummary NOTIFY backupChanged)
     Q_PROPERTY(QString lastBackedUpText READ lastBackedUpText NOTIFY backupChanged)
@@ -53,7 +56,9 @@ public:
     void setMetadataCache(QObject* cache);
     QObject* settings() const;
     void setSettings(QObject* settings);
-    BulkMetadataLookup* lookup(); // none without a metadata cache
+    HttpClient* client() const;
+    void setClient(HttpClient* client);
+    BulkMetadataLookup* lookup(); // none without a metadata cache and a client
 
     QString backupSummary() const; // "12 books · 340 annotations"
     QString lastBackedUpText() const; // "Last backed up …" or "Not backed up yet"
@@ -65,7 +70,8 @@ public:
 
     bool canLookUp() const;
     QString lookupProgressText() const; // "Looking up 3 of 12 books…"
-    QString metadataStatusText() const; // the last run's summary, else "N books cached"
+    // The last run's summary (with why lookups failed, if any did), else "N books cached".
+    QString metadataStatusText() const;
     QString cacheFilePath() const;
 
     QString reloadSuccessMessage() const { return m_reloadSuccessMessage; }
@@ -78,6 +84,8 @@ public:
     // Copies the backup file; empty on success, else the reason.
     Q_INVOKABLE QString saveBackupCopy(const QString& pathOrUrl);
     Q_INVOKABLE void startLookup();
+    // Like startLookup, and books whose cached record holds nothing are looked up again.
+    Q_INVOKABLE void retryBooksWithoutMetadata();
     Q_INVOKABLE void cancelLookup();
     Q_INVOKABLE void reloadIncludingOrphans();
 
@@ -86,6 +94,8 @@ signals:
     void backupStoreChanged();
     void metadataCacheChanged();
     void settingsChanged();
+    void clientChanged();
+    void lookupObjectChanged();
     void backupChanged();
     void libraryChanged();
     void lookupChanged();
@@ -95,12 +105,14 @@ private:
     BackupStore* backup() const;
     MetadataCacheStore* cache() const;
     void refreshCacheCount();
+    void dropLookup();
     void setReloadSuccessMessage(const QString& message);
 
     QPointer<AppleBooksDatabase> m_database;
     QPointer<BackupStore> m_backup;
     QPointer<MetadataCacheStore> m_cache;
     QPointer<SettingsManager> m_settings;
+    QPointer<HttpClient> m_client;
     BulkMetadataLookup* m_lookup = nullptr;
     int m_cacheCount = 0;
     QString m_reloadSuccessMessage;

@@ -7,6 +7,8 @@
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/app_paths.h"
+#include "platform/http_client.h"
+#include "platform/install_layout.h"
 #include "platform/user_defaults.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -32,12 +35,12 @@ using namespace pagelark;
 
 namespace {
 
-// The bundled sample library: beside the executable when installed, else in the build tree.
+// The bundled sample library: in the installation's data folder, else in the build tree.
 QString sampleLibraryFolder()
 {
     const QStringList candidates = {
         QCoreApplication::applicationDirPath() + QStringLiteral("/sample-library"),
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pagelark/sample-library"),
+        InstallLayout::dataFolder() + QStringLiteral("/sample-library"),
         QStringLiteral(PAGELARK_BUILD_SAMPLE_LIBRARY),
     };
     for (const QString& folder : candidates) {
@@ -59,7 +62,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        QTextStream(stderr) << "No display found: running offscreen (QT_QPA_PLATFORM=offscreen).\n";
+        QTextStream(stderr) << QCoreApplication::translate(
+            "main", "No display found: running offscreen (QT_QPA_PLATFORM=offscreen).")
+                            << '\n';
     }
 #endif
 
@@ -67,20 +72,27 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Pagelark"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pagelark"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PAGELARK_VERSION));
+    // The desktop entry's name: docks, task switchers and Wayland compositors match windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PAGELARK_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" PAGELARK_APP_ID ".svg")));
+    InstallLayout::loadTranslations({ InstallLayout::translationsFolder(), QStringLiteral(":/i18n") });
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Browse your Apple Books highlights and notes."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Browse your Apple Books highlights and notes."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption sampleOption(QStringLiteral("sample"),
-        QStringLiteral("Open the bundled sample library, with its own settings, backup and cache."));
+        QCoreApplication::translate(
+            "main", "Open the bundled sample library, with its own settings, backup and cache."));
     const QCommandLineOption dataFolderOption(QStringLiteral("data-folder"),
-        QStringLiteral("Read the Apple Books databases below <folder> for this run."), QStringLiteral("folder"));
+        QCoreApplication::translate("main", "Read the Apple Books databases below <folder> for this run."),
+        QCoreApplication::translate("main", "folder"));
     const QCommandLineOption quitOption(QStringLiteral("quit-after-first-frame"),
-        QStringLiteral("Print the time to the first frame showing the library, then quit."));
+        QCoreApplication::translate("main", "Print the time to the first frame showing the library, then quit."));
     const QCommandLineOption selectLargestOption(QStringLiteral("select-largest-book"),
-        QStringLiteral("With --quit-after-first-frame: also time showing the largest book."));
+        QCoreApplication::translate("main", "With --quit-after-first-frame: also time showing the largest book."));
     parser.addOptions({ sampleOption, dataFolderOption, quitOption, selectLargestOption });
     parser.process(app);
 
@@ -88,8 +100,10 @@ int main(int argc, char* argv[])
     if (parser.isSet(sampleOption)) {
         const QString sample = sampleLibraryFolder();
         if (sample.isEmpty()) {
-            QTextStream(stderr) << "The sample library has not been built; run: cmake --build --preset default "
-                                   "--target sample_library\n";
+            QTextStream(stderr) << QCoreApplication::translate("main",
+                "No sample library found: it is installed with Pagelark; in a build folder, build it with "
+                "\"cmake --build --preset default --target sample_library\".")
+                                << '\n';
             return 1;
         }
         sampleDocuments = sample + QStringLiteral("/Documents");
@@ -109,7 +123,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(dataFolderOption)) {
         const QString folder = QDir(parser.value(dataFolderOption)).absolutePath();
         if (!QFileInfo(folder).isDir()) {
-            QTextStream(stderr) << "Not a folder: " << folder << '\n';
+            QTextStream(stderr) << QCoreApplication::translate("main", "Not a folder: %1").arg(folder) << '\n';
             return 2;
         }
         folderAccess.setFolderForThisRun(folder);
@@ -117,13 +131,17 @@ int main(int argc, char* argv[])
     AppleBooksReader reader(folderAccess);
     AppleBooksDatabase database(reader, BackupStore::shared());
     SettingsManager settings(defaults);
+    database.setFollowsChanges(settings.followAppleBooksChanges());
+    QObject::connect(&settings, &SettingsManager::followAppleBooksChangesChanged, &database,
+        [&] { database.setFollowsChanges(settings.followAppleBooksChanges()); });
     CopiedAnnotationsStore copiedStore(defaults);
     BookPreferencesStore bookPrefs(defaults);
     Theme theme(Theme::desktopPrefersDark());
     FolderAccess folderGrant(folderAccess, parser.isSet(dataFolderOption));
+    HttpClient httpClient;
 
     QQmlApplicationEngine engine;
-    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant });
+    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &httpClient });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

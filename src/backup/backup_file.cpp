@@ -20,7 +20,7 @@ namespace pagelark {
 BackupAnnotation BackupAnnotation::from(const Annotation& a)
 {
     return { a.assetId, a.selectedText, a.note, a.type, a.location, a.creationDate, a.annotationUuid, a.colorIndex,
-        a.locationText };
+        a.locationText, a.chapter };
 }
 
 Annotation BackupAnnotation::toAnnotation() const
@@ -35,6 +35,7 @@ Annotation BackupAnnotation::toAnnotation() const
     a.annotationUuid = annotationUuid;
     a.colorIndex = colorIndex;
     a.locationText = locationText;
+    a.chapter = chapter;
     return a;
 }
 
@@ -121,6 +122,7 @@ public:
         member("annotationUuid", a.annotationUuid);
         member("colorIndex", a.colorIndex);
         member("locationText", a.locationText);
+        member("chapter", a.chapter);
         m_writer.EndObject();
     }
 
@@ -256,6 +258,7 @@ public:
                 : name == "annotationUuid" ? Field::annotationUuid
                 : name == "colorIndex"     ? Field::colorIndex
                 : name == "locationText"   ? Field::locationText
+                : name == "chapter"        ? Field::chapter
                                            : Field::unknown;
             break;
         case Level::start:
@@ -366,7 +369,8 @@ private:
         creationDate,
         annotationUuid,
         colorIndex,
-        locationText
+        locationText,
+        chapter
     };
     enum class Value { null, string, integer, number };
 
@@ -516,6 +520,9 @@ private:
                 break;
             case Field::locationText:
                 ok = setText(a.locationText, value, m_text);
+                break;
+            case Field::chapter:
+                ok = setText(a.chapter, value, m_text);
                 break;
             case Field::type:
                 ok = value == Value::integer;

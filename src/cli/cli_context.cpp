@@ -71,8 +71,10 @@ std::optional<int> CliContext::parse(
 
     QStringList withProgram = args;
     withProgram.prepend(QStringLiteral("pagelark-cli ") + m_commandName);
-    if (!parser.parse(withProgram))
-        return usageError(parser.errorText() + u'.');
+    if (!parser.parse(withProgram)) {
+        const QString error = parser.errorText();
+        return usageError(error.endsWith(u'.') ? error : error + u'.');
+    }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         text.replace(
@@ -92,6 +94,19 @@ std::optional<int> CliContext::parse(
         if (!QFileInfo(folder).isDir())
             return fail(QStringLiteral("The data folder \"%1\" does not exist.").arg(folder));
         dataFolderAccess().setFolderForThisRun(folder);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> takeFirstPositional(QStringList& args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& argument = args[i];
+        if (argument == QLatin1String("--data-folder") || argument == QLatin1String("--source")) {
+            ++i; // its value
+        } else if (!argument.startsWith(u'-')) {
+            return args.takeAt(i);
+        }
     }
     return std::nullopt;
 }

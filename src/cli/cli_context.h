@@ -25,6 +25,11 @@ inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1; // a reported failure: one sentence on stderr
 inline constexpr int exitUsage = 2;
 
+// Removes and returns the first argument that is neither an option nor the value of one of the
+// options every command shares (--data-folder DIR, --source SOURCE): the command's name, or a
+// command's action. Options may stand before it as well as after it.
+std::optional<QString> takeFirstPositional(QStringList& args);
+
 // What a command needs: the user defaults, the data folder (honouring --data-folder), the reader,
 // the output streams, and the option parsing every command shares. Shared stores are created on
 // first use so a command that does not need one never reads its file.

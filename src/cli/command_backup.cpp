@@ -94,17 +94,9 @@ int saveCopy(CliContext& context, const QStringList& args)
 
 int runBackupCommand(CliContext& context, const QStringList& args)
 {
-    // The action is the first argument that is neither an option nor an option's value.
-    auto action = args.cbegin();
-    for (; action != args.cend(); ++action) {
-        if (*action == QLatin1String("--data-folder"))
-            ++action;
-        else if (!action->startsWith(u'-'))
-            break;
-        if (action == args.cend())
-            break;
-    }
-    if (action == args.cend()) {
+    QStringList rest = args;
+    const std::optional<QString> action = takeFirstPositional(rest);
+    if (!action) {
         if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
             context.out() << "Usage: pagelark-cli backup status|merge|save-copy PATH [options]\n\n"
                              "  status     The backup file, its book and annotation counts and the last backup.\n"
@@ -114,8 +106,6 @@ int runBackupCommand(CliContext& context, const QStringList& args)
         }
         return context.usageError(QStringLiteral("backup needs an action: status, merge or save-copy."));
     }
-    QStringList rest = args;
-    rest.removeAt(action - args.cbegin());
     if (*action == QLatin1String("status"))
         return status(context, rest);
     if (*action == QLatin1String("merge"))

@@ -59,7 +59,8 @@ int runBooksCommand(CliContext& context, const QStringList& args)
         return exitSuccess;
     }
 
-    // Highlights count every annotation with a highlighted passage, notes every one with a note.
+    // Counted as the sidebar counts them: a note with a highlight is a highlight, notes are
+    // standalone notes only.
     TextTable table({
         { QStringLiteral("Title"), 48 },
         { QStringLiteral("Author"), 28 },
@@ -71,11 +72,12 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     });
     qsizetype annotationTotal = 0;
     for (const Book& book : *books) {
+        // Not `tally`: its word count would cost more than the rest of the table.
         int highlights = 0;
         int notes = 0;
         for (const Annotation& a : book.annotations) {
             highlights += a.type == AnnotationKind::highlight || a.type == AnnotationKind::noteWithHighlight;
-            notes += a.type == AnnotationKind::note || a.type == AnnotationKind::noteWithHighlight;
+            notes += a.type == AnnotationKind::note;
         }
         annotationTotal += book.annotations.size();
         table.addRow({ book.title, book.author, QString::number(highlights), QString::number(notes),

@@ -2,6 +2,7 @@
 
 #include "export/book_export.h"
 #include "export/multi_book_export.h"
+#include "metadata/chapter_table_cache.h"
 
 #include <algorithm>
 #include <optional>
@@ -34,7 +35,10 @@ int runExportCommand(CliContext& context, const QStringList& args)
         QStringLiteral("FORMAT"), QStringLiteral("markdown"));
     const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
         QStringLiteral("Write to FILE (atomically) instead of standard output."), QStringLiteral("FILE"));
-    parser.addOptions({ book, all, format, output });
+    const QCommandLineOption chapters(QStringLiteral("chapters"),
+        QStringLiteral("Add each annotation's chapter: a line above each chapter's first annotation, a last CSV "
+                       "column \"Chapter\"."));
+    parser.addOptions({ book, all, format, output, chapters });
     context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
@@ -47,21 +51,27 @@ int runExportCommand(CliContext& context, const QStringList& args)
         return context.usageError(
             QStringLiteral("Unknown format \"%1\": use markdown, text or csv.").arg(parser.value(format)));
 
-    const std::optional<QList<Book>> books = context.loadLibrary(false);
+    std::optional<QList<Book>> books = context.loadLibrary(false);
     if (!books)
         return exitFailure;
 
+    const ExportOptions options { .chapters = parser.isSet(chapters) };
+    ChapterTableCache chapterTables;
     QString text;
     if (parser.isSet(all)) {
+        if (options.chapters)
+            resolveChapters(*books, chapterTables);
         // The reader delivers the library most annotated first, the order the sidebar starts in.
-        text = combinedText(*books, *chosenFormat);
+        text = combinedText(*books, *chosenFormat, options);
     } else {
         const QString assetId = parser.value(book);
         const auto found
             = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
         if (found == books->end())
             return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
-        text = exportText(*found, found->annotations, *chosenFormat);
+        if (options.chapters)
+            resolveChapters(*found, chapterTables);
+        text = exportText(*found, found->annotations, *chosenFormat, options);
     }
 
     if (!parser.isSet(output)) {

@@ -3,6 +3,9 @@
 #include "metadata/bulk_metadata_lookup.h"
 #include "metadata/metadata_cache_store.h"
 #include "metadata/metadata_resolver.h"
+#include "platform/http_client.h"
+#include "platform/interrupt_guard.h"
+#include "platform/standard_output.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,10 +13,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace pagelark::cli {
 
@@ -21,45 +21,21 @@ namespace {
 
 constexpr int exitInterrupted = 130;
 
-std::atomic<bool> interrupted { false };
-
-extern "C" void onInterrupt(int)
-{
-    interrupted = true;
-}
-
-// Ctrl-C asks the running lookup to stop instead of killing the process; the previous handler
-// comes back when the lookup ends.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        interrupted = false;
-        struct sigaction action { };
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous { };
-};
-
 void printField(QTextStream& out, const char* label, const std::optional<QString>& value)
 {
     if (value)
         out << QString::fromLatin1(label).leftJustified(11) << *value << '\n';
 }
 
-void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m)
+void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m, bool lookupFailed)
 {
     out << book.title << '\n';
     if (!book.author.isEmpty())
         out << book.author << '\n';
     out << '\n';
-    // As in the Book Info panel: nothing was found anywhere, whatever the record holds.
-    if (m.sources.isEmpty())
+    // As in the Book Info panel: nothing was found anywhere, whatever the record holds. After a
+    // failed lookup that would claim too much; the failure is reported instead.
+    if (m.sources.isEmpty() && !lookupFailed)
         out << "No additional metadata found for this book.\n";
     printField(out, "ISBN:", m.isbn);
     printField(out, "Publisher:", m.publisher);
@@ -96,7 +72,7 @@ void clearProgress()
     std::fflush(stderr);
 }
 
-int lookUpAll(CliContext& context, bool asJson)
+int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse cacheUse, bool asJson)
 {
     const std::optional<QList<Book>> books = context.loadLibrary(false);
     if (!books)
@@ -106,8 +82,8 @@ int lookUpAll(CliContext& context, bool asJson)
         return exitSuccess;
     }
 
-    BulkMetadataLookup lookup;
-    const bool showProgress = isatty(STDERR_FILENO) == 1;
+    BulkMetadataLookup lookup(MetadataCacheStore::shared(), service);
+    const bool showProgress = standardErrorIsTerminal();
     InterruptGuard guard;
     QEventLoop loop;
     QObject::connect(&lookup, &BulkMetadataLookup::completedChanged, &loop, [&] {
@@ -120,12 +96,12 @@ int lookUpAll(CliContext& context, bool asJson)
     });
     QTimer interruptPoll;
     QObject::connect(&interruptPoll, &QTimer::timeout, &loop, [&] {
-        if (interrupted.exchange(false))
+        if (InterruptGuard::takeInterruptRequest())
             lookup.cancel();
     });
     interruptPoll.start(50);
 
-    lookup.start(*books);
+    lookup.start(*books, cacheUse);
     if (lookup.isRunning())
         loop.exec();
     if (showProgress)
@@ -134,14 +110,24 @@ int lookUpAll(CliContext& context, bool asJson)
 
     const bool cancelled = lookup.lastRunSummary().startsWith(QStringLiteral("Cancelled"));
     if (asJson) {
-        const QJsonObject summary { { QStringLiteral("summary"), lookup.lastRunSummary() },
+        QJsonObject summary { { QStringLiteral("summary"), lookup.lastRunSummary() },
             { QStringLiteral("completed"), lookup.completed() }, { QStringLiteral("total"), lookup.total() },
-            { QStringLiteral("cancelled"), cancelled } };
+            { QStringLiteral("failed"), lookup.failed() }, { QStringLiteral("cancelled"), cancelled } };
+        if (lookup.failed() > 0)
+            summary.insert(QStringLiteral("failureReason"), lookup.failureReason());
         context.out() << QJsonDocument(summary).toJson(QJsonDocument::Indented);
     } else {
         context.out() << lookup.lastRunSummary() << '\n';
     }
-    return cancelled ? exitInterrupted : exitSuccess;
+    if (cancelled)
+        return exitInterrupted;
+    if (lookup.failed() > 0) {
+        return context.fail(QStringLiteral("%1 of the books could not be looked up online and will be asked for "
+                                           "again next time: %2")
+                                .arg(lookup.failed())
+                                .arg(lookup.failureReason()));
+    }
+    return exitSuccess;
 }
 
 } // namespace
@@ -153,16 +139,24 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
         QStringLiteral("all"), QStringLiteral("Look up every book of the library, four at a time (Ctrl-C cancels)."));
     const QCommandLineOption refresh(
         QStringLiteral("refresh"), QStringLiteral("Ignore the cached record and look everything up again."));
+    const QCommandLineOption retryMissing(QStringLiteral("retry-missing"),
+        QStringLiteral("With --all: also look up again the books for which nothing was found before."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the result as JSON."));
-    parser.addOptions({ all, refresh, json });
+    parser.addOptions({ all, refresh, retryMissing, json });
     if (const auto exit = context.parse(parser, args, QStringLiteral("[ASSET_ID]")))
         return *exit;
 
+    // The one client of this run; every lookup shares its connections.
+    HttpClient client;
+    const BookMetadataService service(client);
     if (parser.isSet(all)) {
         if (!parser.positionalArguments().isEmpty() || parser.isSet(refresh))
             return context.usageError(QStringLiteral("metadata --all takes no asset ID and no --refresh."));
-        return lookUpAll(context, parser.isSet(json));
+        return lookUpAll(
+            context, service, parser.isSet(retryMissing) ? CacheUse::retryEmpty : CacheUse::answer, parser.isSet(json));
     }
+    if (parser.isSet(retryMissing))
+        return context.usageError(QStringLiteral("--retry-missing goes with --all."));
     if (parser.positionalArguments().size() != 1)
         return context.usageError(QStringLiteral("metadata needs exactly one asset ID, or --all."));
     const QString assetId = parser.positionalArguments().first();
@@ -174,17 +168,24 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
     if (book == books->end())
         return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
 
-    const BookMetadata metadata = resolveMetadata(*book, parser.isSet(refresh)).result();
+    const MetadataResolution resolution = resolveMetadata(
+        *book, parser.isSet(refresh) ? CacheUse::refresh : CacheUse::answer, MetadataCacheStore::shared(), service)
+                                              .result();
     MetadataCacheStore::shared().waitUntilIdle();
 
     if (parser.isSet(json)) {
-        const QJsonObject object { { QStringLiteral("assetId"), book->assetId },
-            { QStringLiteral("title"), book->title }, { QStringLiteral("author"), book->author },
-            { QStringLiteral("metadata"), toJson(metadata) } };
+        QJsonObject object { { QStringLiteral("assetId"), book->assetId }, { QStringLiteral("title"), book->title },
+            { QStringLiteral("author"), book->author }, { QStringLiteral("metadata"), toJson(resolution.metadata) } };
+        if (resolution.failed())
+            object.insert(QStringLiteral("failureReason"), resolution.failure);
         context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
-        return exitSuccess;
+    } else {
+        printMetadata(context.out(), *book, resolution.metadata, resolution.failed());
     }
-    printMetadata(context.out(), *book, metadata);
+    if (resolution.failed()) {
+        return context.fail(
+            QStringLiteral("The online lookup failed, so nothing new was cached: %1").arg(resolution.failure));
+    }
     return exitSuccess;
 }
 

@@ -59,7 +59,7 @@ int runSearchCommand(CliContext& context, const QStringList& args)
     ChapterTableCache chapters;
     const auto chapterOf = [&chapters](const Book& book, const Annotation& annotation) {
         const std::shared_ptr<const ChapterTable> table = chapters.tableFor(book.assetId, book.path);
-        return resolveChapter(table.get(), annotation.locationText, std::nullopt);
+        return resolveChapter(table.get(), annotation.locationText, annotation.chapter);
     };
 
     if (parser.isSet(json)) {

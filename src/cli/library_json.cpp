@@ -45,6 +45,7 @@ QJsonObject annotationJson(const Annotation& a)
         { QStringLiteral("colorIndex"), json(a.colorIndex) },
         { QStringLiteral("highlightColor"), color ? QJsonValue(colorName(*color)) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("wordCount"), wordCount(a) },
+        { QStringLiteral("chapter"), json(a.chapter) },
     };
 }
 

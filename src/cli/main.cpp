@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "platform/install_layout.h"
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
@@ -42,27 +43,8 @@ void printUsage(QTextStream& out)
            "  --data-folder DIR  Read a copied Apple Books Documents folder instead of the granted one.\n"
            "  --no-backup        Do not merge a load from Apple Books into Pagelark's backup.\n"
            "  --help             Show help (after a command: that command's options).\n"
+           "  --version          Show the version.\n"
            "\nExit codes: 0 success, 1 failure (reason on stderr), 2 bad usage.\n";
-}
-
-// Options may come before the command ("--data-folder DIR books"); they are handed on to it.
-bool splitCommand(const QStringList& arguments, QString* name, QStringList* rest)
-{
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--data-folder") || argument == QLatin1String("--source")) {
-            rest->push_back(argument);
-            if (++i < arguments.size())
-                rest->push_back(arguments[i]);
-        } else if (argument.startsWith(u'-')) {
-            rest->push_back(argument);
-        } else {
-            *name = argument;
-            *rest += arguments.mid(i + 1);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -71,18 +53,26 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pagelark-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAGELARK_VERSION));
+    InstallLayout::loadTranslations({ InstallLayout::translationsFolder(), QStringLiteral(":/i18n") });
     // Standard output carries results; diagnostic lines go to stderr.
     sendDiagnosticsToStandardError(true);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QString name;
-    QStringList rest;
-    if (!splitCommand(app.arguments().mid(1), &name, &rest)) {
+    // Options may come before the command ("--data-folder DIR books"); they are handed on to it.
+    QStringList rest = app.arguments().mid(1);
+    const std::optional<QString> commandName = takeFirstPositional(rest);
+    if (!commandName) {
+        if (rest.contains(QStringLiteral("--version"))) {
+            out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
+            return exitSuccess;
+        }
         const bool asked = rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"));
         printUsage(asked ? out : err);
         return asked ? exitSuccess : exitUsage;
     }
+    const QString& name = *commandName;
     const auto command = std::find_if(
         std::begin(commands), std::end(commands), [&](const Command& c) { return name == QLatin1String(c.name); });
     if (command == std::end(commands)) {

@@ -7,6 +7,13 @@
 
 namespace pagelark {
 
+// What an export adds to the formats' fixed layout. The default adds nothing.
+struct ExportOptions {
+    // A chapter line above the first annotation of each run of one chapter (Markdown, text), a
+    // last "Chapter" column (CSV).
+    bool chapters = false;
+};
+
 // The file formats highlights are exported to, in the order every picker lists them.
 enum class ExportFormat { markdown, plainText, csv };
 

@@ -15,9 +15,9 @@ qsizetype reservation(const QList<Book>& books)
     return size;
 }
 
-using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&);
+using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&, ExportOptions);
 
-QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator)
+QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator, ExportOptions options)
 {
     QString out;
     out.reserve(reservation(books));
@@ -26,16 +26,15 @@ QString joined(const QList<Book>& books, AppendBook append, QLatin1String separa
         if (!first)
             out += separator;
         first = false;
-        append(out, book, book.annotations);
+        append(out, book, book.annotations, options);
     }
     return out;
 }
 
-QString combinedCsv(const QList<Book>& books)
+QString combinedCsv(const QList<Book>& books, ExportOptions options)
 {
     const CsvDateFormatter dates;
-    QString out
-        = QStringLiteral("\"Book\",\"Author\",\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
+    QString out = exporting::csvHeader(QLatin1String("\"Book\",\"Author\","), options);
     out.reserve(reservation(books));
     for (const Book& book : books) {
         QString bookFields;
@@ -46,7 +45,7 @@ QString combinedCsv(const QList<Book>& books)
         int position = 0;
         for (const Annotation& annotation : book.annotations) {
             out += bookFields;
-            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates);
+            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates, options);
             out += QLatin1Char('\n');
         }
     }
@@ -55,15 +54,15 @@ QString combinedCsv(const QList<Book>& books)
 
 } // namespace
 
-QString combinedText(const QList<Book>& books, ExportFormat format)
+QString combinedText(const QList<Book>& books, ExportFormat format, ExportOptions options)
 {
     switch (format) {
     case ExportFormat::markdown:
-        return joined(books, exporting::appendMarkdown, QLatin1String("\n\n"));
+        return joined(books, exporting::appendMarkdown, QLatin1String("\n\n"), options);
     case ExportFormat::plainText:
-        return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"));
+        return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"), options);
     case ExportFormat::csv:
-        return combinedCsv(books);
+        return combinedCsv(books, options);
     }
     return {};
 }

@@ -145,7 +145,18 @@ QList<Book> MultiBookExportModel::selectedBooks() const
 
 QString MultiBookExportModel::combinedText() const
 {
-    return pagelark::combinedText(selectedBooks(), m_format);
+    QList<Book> books = selectedBooks();
+    if (m_includeChapters)
+        resolveChapters(books, m_chapterTables);
+    return pagelark::combinedText(books, m_format, ExportOptions { .chapters = m_includeChapters });
+}
+
+void MultiBookExportModel::setIncludeChapters(bool include)
+{
+    if (include == m_includeChapters)
+        return;
+    m_includeChapters = include;
+    emit includeChaptersChanged();
 }
 
 void MultiBookExportModel::announceAllRows()

@@ -2,6 +2,7 @@
 
 #include "export/export_format.h"
 #include "library/book.h"
+#include "metadata/chapter_table_cache.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -25,6 +26,7 @@ class MultiBookExportModel : public QAbstractListModel {
     Q_PROPERTY(bool canDeselectAll READ canDeselectAll NOTIFY selectionChanged)
     Q_PROPERTY(bool canExport READ canExport NOTIFY selectionChanged)
     Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY formatChanged)
+    Q_PROPERTY(bool includeChapters READ includeChapters WRITE setIncludeChapters NOTIFY includeChaptersChanged)
 
 public:
     enum Role {
@@ -63,6 +65,9 @@ public:
     bool canDeselectAll() const { return !m_included.isEmpty(); }
     bool canExport() const { return !m_included.isEmpty(); }
     QString suggestedFileName() const;
+    // Chapter lines (and the CSV column), each book's chapters named from its package.
+    bool includeChapters() const { return m_includeChapters; }
+    void setIncludeChapters(bool include);
 
     // The ticked books in the order of the list.
     QList<Book> selectedBooks() const;
@@ -79,6 +84,7 @@ public:
 signals:
     void formatChanged();
     void selectionChanged();
+    void includeChaptersChanged();
 
 private:
     void announceAllRows();
@@ -86,6 +92,8 @@ private:
     QList<Book> m_books;
     QSet<QString> m_included; // asset IDs
     ExportFormat m_format = ExportFormat::markdown;
+    bool m_includeChapters = false;
+    mutable ChapterTableCache m_chapterTables;
 };
 
 } // namespace pagelark

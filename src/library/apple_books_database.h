@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "library/database_diagnostics.h"
+#include "library/database_file_watcher.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,6 +40,7 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
     Q_PROPERTY(bool hasDiagnosticInfo READ hasDiagnosticInfo NOTIFY diagnosticInfoChanged)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
+    Q_PROPERTY(bool followsChanges READ followsChanges WRITE setFollowsChanges NOTIFY followsChangesChanged)
 
 public:
     static inline const QString emptyBackupMessage
@@ -74,6 +76,15 @@ public:
 
     AppleBooksReader& reader() { return m_reader; }
 
+    // While the live source is shown, a write by Apple Books to its databases (or their logs)
+    // reloads the library once the writes have been quiet for a moment. Off until turned on.
+    bool followsChanges() const { return m_followsChanges; }
+    void setFollowsChanges(bool follow);
+    DatabaseFileWatcher& fileWatcher() { return m_watcher; }
+    // The books last published came from a reload that followed Apple Books' changes: views keep
+    // the selected book, filters and scroll position.
+    bool lastLoadFollowedChanges() const { return m_lastLoadFollowedChanges; }
+
     // Waits for the background work started so far (tests and the command line).
     void waitForBackgroundWork() { m_pool.waitForDone(); }
 
@@ -84,15 +95,18 @@ signals:
     void lastUpdateTimeChanged();
     void dataSourceChanged();
     void diagnosticInfoChanged();
+    void followsChangesChanged();
 
 private:
     enum class LoadKind { library, colours };
     struct LoadOutcome {
         std::optional<QList<Book>> books;
         QString errorMessage;
+        QStringList databaseFiles; // of a successful live load
     };
 
-    void startLoad(LoadKind kind, bool includeOrphans);
+    void startLoad(LoadKind kind, bool includeOrphans, bool followingChanges = false);
+    void updateWatch();
     void finishLoad(int generation, LoadOutcome outcome);
     void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
     void updateLoading();
@@ -112,6 +126,12 @@ private:
 
     int m_loadGeneration = 0; // the newest load started
     bool m_loadRunning = false; // that newest load has not finished
+    int m_followGeneration = -1; // the newest load a change started
+    bool m_lastLoadFollowedChanges = false;
+    bool m_includeOrphans = false; // of the last library load, for the loads that follow changes
+    bool m_followsChanges = false;
+    QStringList m_databaseFiles; // of the last successful live load
+    DatabaseFileWatcher m_watcher;
     int m_diagnosticsGeneration = 0;
     bool m_diagnosticsRunning = false;
 

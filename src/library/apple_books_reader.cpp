@@ -1,6 +1,7 @@
 #include "library/apple_books_reader.h"
 
 #include "library/data_folder_access.h"
+#include "library/database_snapshot.h"
 #include "library/reading_order.h"
 #include "library/sqlite_statement.h"
 
@@ -36,7 +37,8 @@ const char* const AppleBooksReader::annotationsStatement = "    SELECT \n"
                                                            "        ZANNOTATIONCREATIONDATE,\n"
                                                            "        ZANNOTATIONDELETED,\n"
                                                            "        ZANNOTATIONSTYLE,\n"
-                                                           "        ZANNOTATIONUUID\n"
+                                                           "        ZANNOTATIONUUID,\n"
+                                                           "        ZFUTUREPROOFING5\n"
                                                            "    FROM ZAEANNOTATION \n"
                                                            "    ORDER BY ZANNOTATIONASSETID, ZANNOTATIONLOCATION";
 
@@ -49,7 +51,8 @@ const char* const AppleBooksReader::bookAnnotationsStatement = "    SELECT \n"
                                                                "        ZANNOTATIONCREATIONDATE,\n"
                                                                "        ZANNOTATIONDELETED,\n"
                                                                "        ZANNOTATIONSTYLE,\n"
-                                                               "        ZANNOTATIONUUID\n"
+                                                               "        ZANNOTATIONUUID,\n"
+                                                               "        ZFUTUREPROOFING5\n"
                                                                "    FROM ZAEANNOTATION \n"
                                                                "    WHERE ZANNOTATIONASSETID = ?\n"
                                                                "    ORDER BY ZANNOTATIONLOCATION";
@@ -87,6 +90,10 @@ std::optional<QString> newestDatabaseIn(const QString& folder, const QString& pr
         const QString name = entry.fileName();
         if (!name.startsWith(prefix) || entry.suffix() != QLatin1String("sqlite"))
             continue;
+        // A FIFO (or a link to one) would block the open forever; QDir::Files lets links to
+        // anything through.
+        if (!entry.isFile())
+            continue;
         if (!best || name > bestName) {
             bestName = name;
             best = entry.absoluteFilePath();
@@ -113,12 +120,6 @@ std::optional<QString> searchBelow(const QString& root, const QString& folderNam
             return found;
     }
     return std::nullopt;
-}
-
-DatabaseError openFailure(int result, DatabaseError cannotOpen)
-{
-    const int primary = result & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN ? cannotOpen : DatabaseError::queryFailed;
 }
 
 Book bookFromRow(const SqliteStatement& row)
@@ -178,6 +179,7 @@ public:
         if (!row.isNull(7))
             r.colorIndex = row.int32(7);
         r.uuid = copy(row, 8);
+        r.chapter = copy(row, 9);
         m_rows.push_back(r);
     }
 
@@ -198,6 +200,12 @@ public:
         annotation.creationDate = r.creationDate;
         annotation.colorIndex = r.colorIndex;
         annotation.annotationUuid = optionalString(r.uuid);
+        // Apple Books' own chapter title for some highlights; packages are consulted later.
+        if (r.chapter.size > 0) {
+            QString chapter = QString::fromUtf8(view(r.chapter)).simplified();
+            if (!chapter.isEmpty())
+                annotation.chapter = std::move(chapter);
+        }
         return annotation;
     }
 
@@ -207,7 +215,7 @@ private:
         qsizetype size = -1; // -1: NULL
     };
     struct Row {
-        Text assetId, selectedText, note, locationText, uuid;
+        Text assetId, selectedText, note, locationText, uuid, chapter;
         int type = 0;
         double location = 0;
         double creationDate = 0;
@@ -354,9 +362,9 @@ Result<DatabasePaths, DatabaseError> AppleBooksReader::locateDatabaseFiles() con
         annotations = newestDatabaseIn(documents.filePath(annotationsFolderName), annotationsFolderName);
     }
     if (!library)
-        return DatabaseError::booksNotFound;
+        return DatabaseError(DatabaseError::booksNotFound);
     if (!annotations)
-        return DatabaseError::annotationsNotFound;
+        return DatabaseError(DatabaseError::annotationsNotFound);
     return DatabasePaths { *library, *annotations };
 }
 
@@ -367,13 +375,11 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         return paths.error();
 
     QHash<QString, Book> booksByAsset;
-    {
-        const SqliteConnection connection(paths.value().library);
-        if (!connection.isOpen())
-            return DatabaseError::cannotOpenBooks;
+    const auto readBooks = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        booksByAsset.clear();
         SqliteStatement statement(connection, libraryStatement);
         if (!statement.isValid())
-            return openFailure(statement.prepareResult(), DatabaseError::cannotOpenBooks);
+            return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenBooks);
         int result;
         while ((result = statement.step()) == SQLITE_ROW) {
             Book book = bookFromRow(statement);
@@ -382,17 +388,20 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         }
         // An error part-way must not pass a truncated library off as the whole one.
         if (result != SQLITE_DONE)
-            return DatabaseError::queryFailed;
-    }
+            return queryError(connection, result, DatabaseError::cannotOpenBooks);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.value().library, DatabaseError::cannotOpenBooks, readBooks))
+        return *error;
 
     QHash<QString, QList<Annotation>> orphans;
-    {
-        const SqliteConnection connection(paths.value().annotations);
-        if (!connection.isOpen())
-            return DatabaseError::cannotOpenAnnotations;
+    const auto readAnnotations = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        for (Book& book : booksByAsset)
+            book.annotations.clear();
+        orphans.clear();
         SqliteStatement statement(connection, annotationsStatement);
         if (!statement.isValid())
-            return openFailure(statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
+            return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
         AnnotationAssembler assembler(booksByAsset, includeOrphans ? &orphans : nullptr);
         BatchChannel channel;
         std::thread decoder([&] {
@@ -413,8 +422,11 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         channel.close();
         decoder.join();
         if (result != SQLITE_DONE)
-            return DatabaseError::queryFailed;
-    }
+            return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readAnnotations))
+        return *error;
     for (auto it = orphans.begin(); it != orphans.end(); ++it)
         booksByAsset.insert(it.key(), placeholderBook(it.key(), std::move(it.value())));
 
@@ -440,23 +452,25 @@ Result<QList<Annotation>, DatabaseError> AppleBooksReader::fetchAnnotations(cons
     if (!paths)
         return paths.error();
 
-    const SqliteConnection connection(paths.value().annotations);
-    if (!connection.isOpen())
-        return DatabaseError::cannotOpenAnnotations;
-    SqliteStatement statement(connection, bookAnnotationsStatement);
-    if (!statement.isValid())
-        return openFailure(statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
-    if (!statement.bindText(1, assetId))
-        return DatabaseError::queryFailed;
-
     RawAnnotationBatch rows;
-    int result;
-    while ((result = statement.step()) == SQLITE_ROW) {
-        if (acceptsAnnotationRow(statement))
-            rows.append(statement);
-    }
-    if (result != SQLITE_DONE)
-        return DatabaseError::queryFailed;
+    const auto readBook = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        rows = RawAnnotationBatch();
+        SqliteStatement statement(connection, bookAnnotationsStatement);
+        if (!statement.isValid())
+            return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
+        if (!statement.bindText(1, assetId))
+            return queryError(connection, SQLITE_ERROR, DatabaseError::cannotOpenAnnotations);
+        int result;
+        while ((result = statement.step()) == SQLITE_ROW) {
+            if (acceptsAnnotationRow(statement))
+                rows.append(statement);
+        }
+        if (result != SQLITE_DONE)
+            return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readBook))
+        return *error;
     QList<Annotation> annotations;
     annotations.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)

@@ -1,6 +1,7 @@
 #include "library/database_diagnostics.h"
 
 #include "library/apple_books_reader.h"
+#include "library/database_snapshot.h"
 #include "library/sqlite_statement.h"
 
 #include <QHash>
@@ -29,41 +30,58 @@ Result<DatabaseDiagnosticInfo, DatabaseError> collectDiagnostics(const AppleBook
     info.booksDBPath = paths.library;
     info.annotationsDBPath = paths.annotations;
 
-    {
-        SqliteConnection library(paths.library);
-        if (library.isOpen()) {
-            SqliteStatement row(library, diagnosticsBooksStatement);
-            while (row.isValid() && row.step() == SQLITE_ROW) {
-                if (row.isNull(0))
-                    continue;
-                info.assetIdsInBooks.append(row.text(0));
-                ++info.totalBooksInDB;
-            }
+    // Figures from part of a database would look like a real (smaller) library: a database that
+    // cannot be read through to the end fails the run with the reason instead.
+    const auto readBooks = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        info.assetIdsInBooks.clear();
+        info.totalBooksInDB = 0;
+        SqliteStatement row(connection, diagnosticsBooksStatement);
+        if (!row.isValid())
+            return queryError(connection, row.prepareResult(), DatabaseError::cannotOpenBooks);
+        int result;
+        while ((result = row.step()) == SQLITE_ROW) {
+            if (row.isNull(0))
+                continue;
+            info.assetIdsInBooks.append(row.text(0));
+            ++info.totalBooksInDB;
         }
-    }
+        if (result != SQLITE_DONE)
+            return queryError(connection, result, DatabaseError::cannotOpenBooks);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.library, DatabaseError::cannotOpenBooks, readBooks))
+        return *error;
 
     QHash<QString, int> usableCounts;
-    {
-        SqliteConnection annotations(paths.annotations);
-        if (annotations.isOpen()) {
-            SqliteStatement row(annotations, diagnosticsAnnotationsStatement);
-            while (row.isValid() && row.step() == SQLITE_ROW) {
-                ++info.totalAnnotationsInDB;
-                if (row.isNull(0))
-                    continue;
-                if (row.int32(3) == 1) {
-                    ++info.deletedAnnotations;
-                } else if (hasText(row, 1) || hasText(row, 2)) {
-                    const QString assetId = row.text(0);
-                    int& count = usableCounts[assetId];
-                    if (count++ == 0)
-                        info.assetIdsInAnnotations.append(assetId);
-                } else {
-                    ++info.emptyAnnotations;
-                }
+    const auto readAnnotations = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
+        usableCounts.clear();
+        info.assetIdsInAnnotations.clear();
+        info.totalAnnotationsInDB = info.deletedAnnotations = info.emptyAnnotations = 0;
+        SqliteStatement row(connection, diagnosticsAnnotationsStatement);
+        if (!row.isValid())
+            return queryError(connection, row.prepareResult(), DatabaseError::cannotOpenAnnotations);
+        int result;
+        while ((result = row.step()) == SQLITE_ROW) {
+            ++info.totalAnnotationsInDB;
+            if (row.isNull(0))
+                continue;
+            if (row.int32(3) == 1) {
+                ++info.deletedAnnotations;
+            } else if (hasText(row, 1) || hasText(row, 2)) {
+                const QString assetId = row.text(0);
+                int& count = usableCounts[assetId];
+                if (count++ == 0)
+                    info.assetIdsInAnnotations.append(assetId);
+            } else {
+                ++info.emptyAnnotations;
             }
         }
-    }
+        if (result != SQLITE_DONE)
+            return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
+        return std::nullopt;
+    };
+    if (auto error = readDatabase(paths.annotations, DatabaseError::cannotOpenAnnotations, readAnnotations))
+        return *error;
 
     const QSet<QString> inBooks(info.assetIdsInBooks.cbegin(), info.assetIdsInBooks.cend());
     for (const QString& assetId : std::as_const(info.assetIdsInAnnotations)) {

@@ -39,7 +39,7 @@ inline constexpr const char* diagnosticsAnnotationsStatement = "    SELECT \n"
                                                                "        ZANNOTATIONDELETED\n"
                                                                "    FROM ZAEANNOTATION";
 
-// Only locating the files can fail; a database that cannot be opened or queried counts as empty.
+// Fails as a load would: a database that is missing, cannot be opened or cannot be read to the end.
 Result<DatabaseDiagnosticInfo, DatabaseError> collectDiagnostics(const AppleBooksReader& reader);
 
 // Every field, under its own name (absent paths as null).

@@ -4,12 +4,36 @@
 
 namespace pagelark {
 
-// Why a load from Apple Books' databases failed; the description is what the user sees.
-enum class DatabaseError { booksNotFound, annotationsNotFound, cannotOpenBooks, cannotOpenAnnotations, queryFailed };
+enum class DatabaseErrorKind {
+    booksNotFound,
+    annotationsNotFound,
+    cannotOpenBooks,
+    cannotOpenAnnotations,
+    queryFailed
+};
 
-inline QString description(DatabaseError error)
+// Why a load from Apple Books' databases failed; the description is what the user sees. A failed
+// query carries SQLite's own reason, since "locked", "no such table" and "malformed" each ask the
+// user for something different.
+struct DatabaseError {
+    using enum DatabaseErrorKind;
+
+    DatabaseError(DatabaseErrorKind kind, QString reason = {})
+        : kind(kind)
+        , reason(std::move(reason))
+    { }
+
+    DatabaseErrorKind kind;
+    QString reason;
+
+    bool operator==(const DatabaseError&) const = default;
+    // Comparing with a kind ignores the reason.
+    bool operator==(DatabaseErrorKind other) const { return kind == other; }
+};
+
+inline QString description(const DatabaseError& error)
 {
-    switch (error) {
+    switch (error.kind) {
     case DatabaseError::booksNotFound:
         return QStringLiteral("Books database not found.");
     case DatabaseError::annotationsNotFound:
@@ -19,9 +43,12 @@ inline QString description(DatabaseError error)
     case DatabaseError::cannotOpenAnnotations:
         return QStringLiteral("Cannot open Annotations database file.");
     case DatabaseError::queryFailed:
-        return QStringLiteral("Database query failed.");
+        break;
     }
-    return QStringLiteral("Database query failed.");
+    if (error.reason.isEmpty())
+        return QStringLiteral("Database query failed.");
+    return QStringLiteral("Database query failed: ") + error.reason
+        + (error.reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }
 
 } // namespace pagelark

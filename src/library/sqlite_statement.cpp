@@ -4,11 +4,17 @@
 
 namespace pagelark {
 
-SqliteConnection::SqliteConnection(const QString& path, int flags, int busyTimeoutMs)
+SqliteConnection::SqliteConnection(const QString& path, int flags, int busyTimeoutMs, const char* vfs)
 {
-    m_openResult = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
-    if (m_openResult == SQLITE_OK && busyTimeoutMs > 0)
+    m_openResult = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
+    if (m_openResult != SQLITE_OK)
+        return;
+    if (busyTimeoutMs > 0)
         sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // The last connection to close a WAL database checkpoints it and deletes its -wal file
+    // unless told not to; a reader must leave both as it found them.
+    if (!(flags & SQLITE_OPEN_READWRITE))
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -10,10 +10,12 @@
 namespace pagelark {
 
 // One SQLite connection, closed when it goes out of scope. Read-only by default: nothing of
-// Apple Books' may ever be written, and a missing file must not be created.
+// Apple Books' may ever be written, and a missing file must not be created. `path` may be a
+// "file:" URI when `flags` has SQLITE_OPEN_URI; `vfs` names one of SQLite's own VFSes.
 class SqliteConnection {
 public:
-    explicit SqliteConnection(const QString& path, int flags = SQLITE_OPEN_READONLY, int busyTimeoutMs = 3000);
+    explicit SqliteConnection(
+        const QString& path, int flags = SQLITE_OPEN_READONLY, int busyTimeoutMs = 3000, const char* vfs = nullptr);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

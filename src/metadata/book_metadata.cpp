@@ -56,7 +56,7 @@ void BookMetadata::fillMissing(const BookMetadata& other, const QString& source)
     filled |= fillField(pageCount, other.pageCount);
     filled |= fillField(coverURL, other.coverURL);
     if (subjects.isEmpty() && !other.subjects.isEmpty()) {
-        subjects = other.subjects;
+        subjects = distinctSubjects(other.subjects);
         filled = true;
     }
     if (filled && !sources.contains(source))
@@ -66,6 +66,35 @@ void BookMetadata::fillMissing(const BookMetadata& other, const QString& source)
 bool BookMetadata::hasContent() const
 {
     return isbn || publisher || publishedDate || bookDescription || pageCount || !subjects.isEmpty();
+}
+
+void addSubject(QStringList& subjects, QSet<QString>& seen, const QString& subject)
+{
+    if (subject.isEmpty() || subjects.size() >= maximumSubjects)
+        return;
+    QString kept = subject;
+    if (kept.size() > maximumSubjectLength) {
+        qsizetype cut = maximumSubjectLength - 1;
+        if (kept.at(cut - 1).isHighSurrogate())
+            --cut;
+        kept = kept.left(cut) + QChar(0x2026);
+    }
+    if (!seen.contains(kept)) {
+        seen.insert(kept);
+        subjects.append(kept);
+    }
+}
+
+QStringList distinctSubjects(const QStringList& subjects)
+{
+    QStringList kept;
+    QSet<QString> seen;
+    for (const QString& subject : subjects) {
+        if (kept.size() == maximumSubjects)
+            break;
+        addSubject(kept, seen, subject);
+    }
+    return kept;
 }
 
 QString internetDateTime(const QDateTime& date)

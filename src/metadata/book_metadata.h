@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,19 @@ struct BookMetadata {
     // Language, cover, sources and fetch date alone do not make a record worth showing.
     bool hasContent() const;
 };
+
+// Subjects kept per record, and characters kept per subject. A package or an answer that lists
+// thousands of subjects (or a paragraph as one) says nothing more useful, and every copy of the
+// record, the cache file and the panel would carry them all.
+inline constexpr qsizetype maximumSubjects = 50;
+inline constexpr qsizetype maximumSubjectLength = 200;
+
+// Appends `subject`, cut to maximumSubjectLength, unless it is empty, already listed or the list
+// is full; `seen` mirrors `subjects`, so a long run of subjects costs linear time.
+void addSubject(QStringList& subjects, QSet<QString>& seen, const QString& subject);
+
+// The distinct subjects in order of first appearance, within the limits above.
+QStringList distinctSubjects(const QStringList& subjects);
 
 // The cache file's shape: optional fields left out when absent, both lists always written,
 // `fetchDate` as an internet date-time in UTC without fractional seconds.

@@ -10,7 +10,7 @@ namespace pagelark {
 
 namespace {
 
-constexpr qsizetype maximumSubjects = 10;
+constexpr qsizetype openLibrarySubjects = 10;
 
 // The JSON number is a whole number that fits a 64-bit integer.
 std::optional<std::int64_t> integerValue(const QJsonValue& value)
@@ -143,13 +143,20 @@ std::optional<QStringList> stringArrayMember(const QJsonObject& object, const ch
     return strings;
 }
 
-std::optional<QJsonObject> jsonObject(const QByteArray& json)
+std::optional<QJsonDocument> jsonDocument(const QByteArray& json)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
         return std::nullopt;
-    return document.object();
+    return document;
+}
+
+std::optional<QJsonObject> jsonObject(const std::optional<QJsonDocument>& document)
+{
+    if (!document || !document->isObject())
+        return std::nullopt;
+    return document->object();
 }
 
 QByteArray encodeQueryComponent(const QString& text)
@@ -159,23 +166,9 @@ QByteArray encodeQueryComponent(const QString& text)
     return QUrl::toPercentEncoding(text, QByteArrayLiteral(":/?@!$'()*,;"));
 }
 
-} // namespace
-
-MetadataServiceEndpoints MetadataServiceEndpoints::fromEnvironment()
+std::optional<GoogleBooksResponse> decodeGoogleBooks(const std::optional<QJsonDocument>& document)
 {
-    MetadataServiceEndpoints endpoints;
-    const QString google = qEnvironmentVariable("PAGELARK_GOOGLE_BOOKS_URL");
-    const QString openLibrary = qEnvironmentVariable("PAGELARK_OPEN_LIBRARY_URL");
-    if (!google.isEmpty())
-        endpoints.googleBooks = QUrl(google);
-    if (!openLibrary.isEmpty())
-        endpoints.openLibrary = QUrl(openLibrary);
-    return endpoints;
-}
-
-std::optional<GoogleBooksResponse> GoogleBooksResponse::decode(const QByteArray& json)
-{
-    const std::optional<QJsonObject> root = jsonObject(json);
+    const std::optional<QJsonObject> root = jsonObject(document);
     if (!root)
         return std::nullopt;
     GoogleBooksResponse response;
@@ -184,22 +177,23 @@ std::optional<GoogleBooksResponse> GoogleBooksResponse::decode(const QByteArray&
         return response;
     if (!items.isArray())
         return std::nullopt;
-    QList<Item> list;
+    QList<GoogleBooksResponse::Item> list;
     for (const QJsonValue& element : items.toArray()) {
         if (!element.isObject())
             return std::nullopt;
-        std::optional<VolumeInfo> info = decodeVolumeInfo(element.toObject().value(QStringLiteral("volumeInfo")));
+        std::optional<GoogleBooksResponse::VolumeInfo> info
+            = decodeVolumeInfo(element.toObject().value(QStringLiteral("volumeInfo")));
         if (!info)
             return std::nullopt;
-        list.append(Item { std::move(*info) });
+        list.append(GoogleBooksResponse::Item { std::move(*info) });
     }
     response.items = std::move(list);
     return response;
 }
 
-std::optional<BookMetadata> metadataFromGoogleBooks(const QByteArray& json)
+std::optional<BookMetadata> fromGoogleBooks(const std::optional<QJsonDocument>& document)
 {
-    const std::optional<GoogleBooksResponse> response = GoogleBooksResponse::decode(json);
+    const std::optional<GoogleBooksResponse> response = decodeGoogleBooks(document);
     if (!response || !response->items || response->items->isEmpty())
         return std::nullopt;
     const GoogleBooksResponse::VolumeInfo& info = response->items->first().volumeInfo;
@@ -222,7 +216,8 @@ std::optional<BookMetadata> metadataFromGoogleBooks(const QByteArray& json)
     m.pageCount = info.pageCount;
     m.language = info.language;
     m.bookDescription = info.description;
-    m.subjects = info.categories.value_or(QStringList());
+    if (info.categories)
+        m.subjects = distinctSubjects(*info.categories);
     if (info.imageLinks && info.imageLinks->thumbnail)
         m.coverURL = QString(*info.imageLinks->thumbnail).replace(QLatin1String("http://"), QLatin1String("https://"));
     if (!m.hasContent())
@@ -230,9 +225,9 @@ std::optional<BookMetadata> metadataFromGoogleBooks(const QByteArray& json)
     return m;
 }
 
-std::optional<BookMetadata> metadataFromOpenLibraryBooks(const QByteArray& json, const QString& isbn)
+std::optional<BookMetadata> fromOpenLibraryBooks(const std::optional<QJsonDocument>& document, const QString& isbn)
 {
-    const std::optional<QJsonObject> root = jsonObject(json);
+    const std::optional<QJsonObject> root = jsonObject(document);
     if (!root)
         return std::nullopt;
     const QJsonValue entryValue = root->value(QStringLiteral("ISBN:") + isbn);
@@ -248,10 +243,12 @@ std::optional<BookMetadata> metadataFromOpenLibraryBooks(const QByteArray& json,
     m.publishedDate = stringMember(entry, "publish_date");
     m.pageCount = integerValue(entry.value(QStringLiteral("number_of_pages")));
     if (const std::optional<QList<QJsonObject>> subjects = objectArrayMember(entry, "subjects")) {
-        for (const QJsonObject& subject : subjects->mid(0, maximumSubjects)) {
+        QStringList names;
+        for (const QJsonObject& subject : subjects->mid(0, openLibrarySubjects)) {
             if (const std::optional<QString> name = stringMember(subject, "name"))
-                m.subjects.append(*name);
+                names.append(*name);
         }
+        m.subjects = distinctSubjects(names);
     }
     const QJsonValue cover = entry.value(QStringLiteral("cover"));
     if (cover.isObject())
@@ -259,9 +256,9 @@ std::optional<BookMetadata> metadataFromOpenLibraryBooks(const QByteArray& json,
     return m;
 }
 
-std::optional<BookMetadata> metadataFromOpenLibrarySearch(const QByteArray& json)
+std::optional<BookMetadata> fromOpenLibrarySearch(const std::optional<QJsonDocument>& document)
 {
-    const std::optional<QJsonObject> root = jsonObject(json);
+    const std::optional<QJsonObject> root = jsonObject(document);
     if (!root)
         return std::nullopt;
     const std::optional<QList<QJsonObject>> docs = objectArrayMember(*root, "docs");
@@ -286,10 +283,69 @@ std::optional<BookMetadata> metadataFromOpenLibrarySearch(const QByteArray& json
         m.publisher = publishers->first();
     m.pageCount = integerValue(doc.value(QStringLiteral("number_of_pages_median")));
     if (const std::optional<QStringList> subjects = stringArrayMember(doc, "subject"))
-        m.subjects = subjects->mid(0, maximumSubjects);
+        m.subjects = distinctSubjects(subjects->mid(0, openLibrarySubjects));
     if (!m.hasContent())
         return std::nullopt;
     return m;
+}
+
+// One service's answer: a failure when there was no HTTP answer, or one that is not JSON at all
+// (a captive portal's page, a proxy's error); otherwise whatever `read` makes of it.
+template <typename Read> LookupResult readAnswer(const char* service, const HttpResult& http, Read read)
+{
+    const auto failure = [service](const QString& reason) {
+        return LookupResult { {}, QLatin1String(service) + QStringLiteral(": ") + reason };
+    };
+    if (http.failed())
+        return failure(http.failureReason);
+    if (!http.isOk())
+        return {};
+    const std::optional<QJsonDocument> document = jsonDocument(http.body);
+    if (!document)
+        return failure(QStringLiteral("The answer was not JSON."));
+    return { read(document), {} };
+}
+
+// The second lookup's record, with the first failure of either.
+LookupResult afterFallback(const LookupResult& first, LookupResult second)
+{
+    if (first.failed())
+        second.failure = first.failure;
+    return second;
+}
+
+} // namespace
+
+MetadataServiceEndpoints MetadataServiceEndpoints::fromEnvironment()
+{
+    MetadataServiceEndpoints endpoints;
+    const QString google = qEnvironmentVariable("PAGELARK_GOOGLE_BOOKS_URL");
+    const QString openLibrary = qEnvironmentVariable("PAGELARK_OPEN_LIBRARY_URL");
+    if (!google.isEmpty())
+        endpoints.googleBooks = QUrl(google);
+    if (!openLibrary.isEmpty())
+        endpoints.openLibrary = QUrl(openLibrary);
+    return endpoints;
+}
+
+std::optional<GoogleBooksResponse> GoogleBooksResponse::decode(const QByteArray& json)
+{
+    return decodeGoogleBooks(jsonDocument(json));
+}
+
+std::optional<BookMetadata> metadataFromGoogleBooks(const QByteArray& json)
+{
+    return fromGoogleBooks(jsonDocument(json));
+}
+
+std::optional<BookMetadata> metadataFromOpenLibraryBooks(const QByteArray& json, const QString& isbn)
+{
+    return fromOpenLibraryBooks(jsonDocument(json), isbn);
+}
+
+std::optional<BookMetadata> metadataFromOpenLibrarySearch(const QByteArray& json)
+{
+    return fromOpenLibrarySearch(jsonDocument(json));
 }
 
 QUrl serviceURL(const QUrl& base, const QString& path, const QList<QPair<QString, QString>>& parameters)
@@ -309,64 +365,73 @@ QUrl serviceURL(const QUrl& base, const QString& path, const QList<QPair<QString
     return url;
 }
 
-BookMetadataService::BookMetadataService(MetadataServiceEndpoints endpoints, HttpClient client)
+BookMetadataService::BookMetadataService(HttpClient& client, MetadataServiceEndpoints endpoints)
     : m_endpoints(std::move(endpoints))
-    , m_client(client)
+    , m_client(&client)
 { }
 
-std::optional<QByteArray> BookMetadataService::fetchData(const QUrl& url, const CancelCheck& isCancelled) const
-{
-    return m_client.get(url, isCancelled);
-}
-
-std::optional<BookMetadata> BookMetadataService::searchGoogleBooks(
-    const QString& query, const CancelCheck& isCancelled) const
+QFuture<LookupResult> BookMetadataService::searchGoogleBooks(const QString& query, std::stop_token stop) const
 {
     const QUrl url = serviceURL(m_endpoints.googleBooks, QStringLiteral("/books/v1/volumes"),
         { { QStringLiteral("q"), query }, { QStringLiteral("maxResults"), QStringLiteral("1") } });
-    const std::optional<QByteArray> body = fetchData(url, isCancelled);
-    return body ? metadataFromGoogleBooks(*body) : std::nullopt;
+    return m_client->get(url, std::move(stop)).then([](const HttpResult& http) {
+        return readAnswer("Google Books", http, fromGoogleBooks);
+    });
 }
 
-std::optional<BookMetadata> BookMetadataService::lookupOpenLibraryByISBN(
-    const QString& isbn, const CancelCheck& isCancelled) const
+QFuture<LookupResult> BookMetadataService::lookupOpenLibraryByISBN(const QString& isbn, std::stop_token stop) const
 {
     const QUrl url = serviceURL(m_endpoints.openLibrary, QStringLiteral("/api/books"),
         { { QStringLiteral("bibkeys"), QStringLiteral("ISBN:") + isbn },
             { QStringLiteral("format"), QStringLiteral("json") },
             { QStringLiteral("jscmd"), QStringLiteral("data") } });
-    const std::optional<QByteArray> body = fetchData(url, isCancelled);
-    return body ? metadataFromOpenLibraryBooks(*body, isbn) : std::nullopt;
+    return m_client->get(url, std::move(stop)).then([isbn](const HttpResult& http) {
+        return readAnswer("Open Library", http,
+            [&isbn](const std::optional<QJsonDocument>& document) { return fromOpenLibraryBooks(document, isbn); });
+    });
 }
 
-std::optional<BookMetadata> BookMetadataService::searchOpenLibrary(
-    const QString& title, const QString& author, const CancelCheck& isCancelled) const
+QFuture<LookupResult> BookMetadataService::searchOpenLibrary(
+    const QString& title, const QString& author, std::stop_token stop) const
 {
     QList<QPair<QString, QString>> parameters
         = { { QStringLiteral("title"), title }, { QStringLiteral("limit"), QStringLiteral("1") } };
     if (!author.isEmpty())
         parameters.append({ QStringLiteral("author"), author });
-    const std::optional<QByteArray> body
-        = fetchData(serviceURL(m_endpoints.openLibrary, QStringLiteral("/search.json"), parameters), isCancelled);
-    return body ? metadataFromOpenLibrarySearch(*body) : std::nullopt;
+    const QUrl url = serviceURL(m_endpoints.openLibrary, QStringLiteral("/search.json"), parameters);
+    return m_client->get(url, std::move(stop)).then([](const HttpResult& http) {
+        return readAnswer("Open Library", http, fromOpenLibrarySearch);
+    });
 }
 
-std::optional<BookMetadata> BookMetadataService::lookupByISBN(const QString& isbn, const CancelCheck& isCancelled) const
+QFuture<LookupResult> BookMetadataService::lookupByISBN(const QString& isbn, std::stop_token stop) const
 {
-    if (std::optional<BookMetadata> found = searchGoogleBooks(QStringLiteral("isbn:") + isbn, isCancelled))
-        return found;
-    return lookupOpenLibraryByISBN(isbn, isCancelled);
+    return searchGoogleBooks(QStringLiteral("isbn:") + isbn, stop)
+        .then([service = *this, isbn, stop](const LookupResult& google) {
+            if (google.metadata)
+                return QtFuture::makeReadyFuture(google);
+            return service.lookupOpenLibraryByISBN(isbn, stop).then([google](LookupResult openLibrary) {
+                return afterFallback(google, std::move(openLibrary));
+            });
+        })
+        .unwrap();
 }
 
-std::optional<BookMetadata> BookMetadataService::lookupByTitleAuthor(
-    const QString& title, const QString& author, const CancelCheck& isCancelled) const
+QFuture<LookupResult> BookMetadataService::lookupByTitleAuthor(
+    const QString& title, const QString& author, std::stop_token stop) const
 {
     QString query = QStringLiteral("intitle:\"") + title + QLatin1Char('"');
     if (!author.isEmpty())
         query += QStringLiteral(" inauthor:\"") + author + QLatin1Char('"');
-    if (std::optional<BookMetadata> found = searchGoogleBooks(query, isCancelled))
-        return found;
-    return searchOpenLibrary(title, author, isCancelled);
+    return searchGoogleBooks(query, stop)
+        .then([service = *this, title, author, stop](const LookupResult& google) {
+            if (google.metadata)
+                return QtFuture::makeReadyFuture(google);
+            return service.searchOpenLibrary(title, author, stop).then([google](LookupResult openLibrary) {
+                return afterFallback(google, std::move(openLibrary));
+            });
+        })
+        .unwrap();
 }
 
 } // namespace pagelark

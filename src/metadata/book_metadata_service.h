@@ -4,11 +4,13 @@
 #include "platform/http_client.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
+#include <stop_token>
 
 namespace pagelark {
 
@@ -59,31 +61,41 @@ std::optional<BookMetadata> metadataFromOpenLibrarySearch(const QByteArray& json
 // (space %20, double quote %22; the colon stays).
 QUrl serviceURL(const QUrl& base, const QString& path, const QList<QPair<QString, QString>>& parameters);
 
-// The four requests and the two combined lookups. Every failure is an absent result. Holds no
-// shared state, so one value may be used from several threads; each call blocks its thread.
+// What a lookup came to: the record found, or nothing, and whether a service gave no usable
+// answer. A service that answers "no such book" (404, or 200 without a match) has answered; a
+// failure (no connection, time-out, 429, 5xx, an answer that is not JSON) says nothing about
+// the book, so callers must not remember it as "nothing found".
+struct LookupResult {
+    std::optional<BookMetadata> metadata;
+    QString failure; // the first service that failed and why; empty when every service answered
+
+    bool failed() const { return !failure.isEmpty(); }
+};
+
+// The four requests and the two combined lookups, asynchronous over a shared HttpClient. Holds
+// no state of its own, so one value may be used from several threads. Stopping `stop` aborts
+// the request in flight and starts no other; the lookup then ends as failed.
 class BookMetadataService {
 public:
-    using CancelCheck = HttpClient::CancelCheck;
-
-    explicit BookMetadataService(MetadataServiceEndpoints endpoints = MetadataServiceEndpoints::fromEnvironment(),
-        HttpClient client = HttpClient());
+    explicit BookMetadataService(
+        HttpClient& client, MetadataServiceEndpoints endpoints = MetadataServiceEndpoints::fromEnvironment());
 
     const MetadataServiceEndpoints& endpoints() const { return m_endpoints; }
+    HttpClient& client() const { return *m_client; }
 
-    std::optional<QByteArray> fetchData(const QUrl& url, const CancelCheck& isCancelled = {}) const;
-    std::optional<BookMetadata> searchGoogleBooks(const QString& query, const CancelCheck& isCancelled = {}) const;
-    std::optional<BookMetadata> lookupOpenLibraryByISBN(const QString& isbn, const CancelCheck& isCancelled = {}) const;
-    std::optional<BookMetadata> searchOpenLibrary(
-        const QString& title, const QString& author, const CancelCheck& isCancelled = {}) const;
+    QFuture<LookupResult> searchGoogleBooks(const QString& query, std::stop_token stop = {}) const;
+    QFuture<LookupResult> lookupOpenLibraryByISBN(const QString& isbn, std::stop_token stop = {}) const;
+    QFuture<LookupResult> searchOpenLibrary(
+        const QString& title, const QString& author, std::stop_token stop = {}) const;
 
     // Google Books first; Open Library only when Google Books gave nothing usable.
-    std::optional<BookMetadata> lookupByISBN(const QString& isbn, const CancelCheck& isCancelled = {}) const;
-    std::optional<BookMetadata> lookupByTitleAuthor(
-        const QString& title, const QString& author, const CancelCheck& isCancelled = {}) const;
+    QFuture<LookupResult> lookupByISBN(const QString& isbn, std::stop_token stop = {}) const;
+    QFuture<LookupResult> lookupByTitleAuthor(
+        const QString& title, const QString& author, std::stop_token stop = {}) const;
 
 private:
     MetadataServiceEndpoints m_endpoints;
-    HttpClient m_client;
+    HttpClient* m_client;
 };
 
 } // namespace pagelark

@@ -4,20 +4,19 @@
 
 #include <QFutureWatcher>
 
+#include <stop_token>
+
 namespace pagelark {
 
 struct BulkMetadataLookup::Run {
     QList<Book> books;
+    CacheUse cacheUse = CacheUse::answer;
     qsizetype next = 0;
     int found = 0;
     int inFlight = 0;
-    CancellationFlag cancelled = makeCancellationFlag();
-    QList<QFutureWatcher<BookMetadata>*> watchers;
+    std::stop_source stop;
+    QList<QFutureWatcher<MetadataResolution>*> watchers;
 };
-
-BulkMetadataLookup::BulkMetadataLookup(QObject* parent)
-    : BulkMetadataLookup(MetadataCacheStore::shared(), BookMetadataService(), parent)
-{ }
 
 BulkMetadataLookup::BulkMetadataLookup(MetadataCacheStore& cache, BookMetadataService service, QObject* parent)
     : QObject(parent)
@@ -29,24 +28,27 @@ BulkMetadataLookup::~BulkMetadataLookup()
 {
     if (!m_run)
         return;
-    m_run->cancelled->store(true);
-    for (QFutureWatcher<BookMetadata>* watcher : std::as_const(m_run->watchers)) {
+    m_run->stop.request_stop();
+    for (QFutureWatcher<MetadataResolution>* watcher : std::as_const(m_run->watchers)) {
         watcher->disconnect(this);
         watcher->waitForFinished();
     }
 }
 
-void BulkMetadataLookup::start(const QList<Book>& books)
+void BulkMetadataLookup::start(const QList<Book>& books, CacheUse cacheUse)
 {
     if (m_isRunning || books.isEmpty())
         return;
     m_run = std::make_shared<Run>();
     m_run->books = books;
+    m_run->cacheUse = cacheUse;
 
     m_isRunning = true;
     m_completed = 0;
     m_total = int(books.size());
+    m_failed = 0;
     m_lastRunSummary.clear();
+    m_failureReason.clear();
     emit isRunningChanged();
     emit completedChanged();
     emit totalChanged();
@@ -59,35 +61,40 @@ void BulkMetadataLookup::start(const QList<Book>& books)
 void BulkMetadataLookup::cancel()
 {
     if (m_run)
-        m_run->cancelled->store(true);
+        m_run->stop.request_stop();
 }
 
 void BulkMetadataLookup::startNext()
 {
     const Book& book = m_run->books.at(m_run->next++);
     ++m_run->inFlight;
-    auto* watcher = new QFutureWatcher<BookMetadata>(this);
+    auto* watcher = new QFutureWatcher<MetadataResolution>(this);
     m_run->watchers.append(watcher);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run = m_run] {
         run->watchers.removeOne(watcher);
         watcher->deleteLater();
         if (run != m_run)
             return;
-        const QFuture<BookMetadata> future = watcher->future();
-        childFinished(future.resultCount() > 0 ? future.result() : BookMetadata());
+        const QFuture<MetadataResolution> future = watcher->future();
+        childFinished(future.resultCount() > 0 ? future.result() : MetadataResolution());
     });
-    watcher->setFuture(resolveMetadata(book, false, m_cache, m_service, m_run->cancelled));
+    watcher->setFuture(resolveMetadata(book, m_run->cacheUse, m_cache, m_service, m_run->stop.get_token()));
 }
 
-void BulkMetadataLookup::childFinished(const BookMetadata& metadata)
+void BulkMetadataLookup::childFinished(const MetadataResolution& resolution)
 {
     --m_run->inFlight;
     ++m_completed;
-    if (metadata.hasContent())
+    if (resolution.metadata.hasContent())
         ++m_run->found;
+    if (resolution.failed() && !m_run->stop.stop_requested()) {
+        ++m_failed;
+        if (m_failureReason.isEmpty())
+            m_failureReason = resolution.failure;
+    }
     // The replacement starts before observers hear of the progress, so a cancel they issue in
     // response sees every resolution that is in flight.
-    if (!m_run->cancelled->load() && m_run->next < m_run->books.size())
+    if (!m_run->stop.stop_requested() && m_run->next < m_run->books.size())
         startNext();
     emit completedChanged();
     if (m_run->inFlight == 0)
@@ -96,9 +103,13 @@ void BulkMetadataLookup::childFinished(const BookMetadata& metadata)
 
 void BulkMetadataLookup::finishRun()
 {
-    m_lastRunSummary = m_run->cancelled->load()
-        ? QStringLiteral("Cancelled after %1 of %2 books").arg(m_completed).arg(m_total)
-        : QStringLiteral("Found metadata for %1 of %2 books").arg(m_run->found).arg(m_total);
+    if (m_run->stop.stop_requested()) {
+        m_lastRunSummary = QStringLiteral("Cancelled after %1 of %2 books").arg(m_completed).arg(m_total);
+    } else {
+        m_lastRunSummary = QStringLiteral("Found metadata for %1 of %2 books").arg(m_run->found).arg(m_total);
+        if (m_failed > 0)
+            m_lastRunSummary += QStringLiteral("; %1 could not be looked up").arg(m_failed);
+    }
     emit lastRunSummaryChanged();
     m_isRunning = false;
     emit isRunningChanged();

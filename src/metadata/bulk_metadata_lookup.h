@@ -23,11 +23,12 @@ class BulkMetadataLookup : public QObject {
     Q_PROPERTY(int total READ total NOTIFY totalChanged)
     // Empty while a run is in progress and before the first run.
     Q_PROPERTY(QString lastRunSummary READ lastRunSummary NOTIFY lastRunSummaryChanged)
+    // Books of the last run whose lookup failed (nothing was cached for them), and the first reason.
+    Q_PROPERTY(int failed READ failed NOTIFY lastRunSummaryChanged)
+    Q_PROPERTY(QString failureReason READ failureReason NOTIFY lastRunSummaryChanged)
 public:
     static constexpr int maxConcurrent = 4;
 
-    // Uses the shared cache and the services from the environment.
-    explicit BulkMetadataLookup(QObject* parent = nullptr);
     BulkMetadataLookup(MetadataCacheStore& cache, BookMetadataService service, QObject* parent = nullptr);
     ~BulkMetadataLookup() override; // cancels a run in progress and waits for its resolutions
 
@@ -35,9 +36,12 @@ public:
     int completed() const { return m_completed; }
     int total() const { return m_total; }
     QString lastRunSummary() const { return m_lastRunSummary; }
+    int failed() const { return m_failed; }
+    QString failureReason() const { return m_failureReason; }
 
-    // Ignored while a run is in progress or when `books` is empty.
-    void start(const QList<Book>& books);
+    // Ignored while a run is in progress or when `books` is empty. With CacheUse::retryEmpty,
+    // books whose cached record has no content are looked up again.
+    void start(const QList<Book>& books, CacheUse cacheUse = CacheUse::answer);
     // Resolutions in flight are cancelled but still finish and count; nothing new starts.
     Q_INVOKABLE void cancel();
 
@@ -50,7 +54,7 @@ signals:
 private:
     struct Run;
     void startNext();
-    void childFinished(const BookMetadata& metadata);
+    void childFinished(const MetadataResolution& resolution);
     void finishRun();
 
     MetadataCacheStore& m_cache;
@@ -58,7 +62,9 @@ private:
     bool m_isRunning = false;
     int m_completed = 0;
     int m_total = 0;
+    int m_failed = 0;
     QString m_lastRunSummary;
+    QString m_failureReason;
     std::shared_ptr<Run> m_run;
 };
 

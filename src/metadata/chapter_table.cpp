@@ -1,6 +1,7 @@
 #include "metadata/chapter_table.h"
 
 #include "metadata/epub_reader.h"
+#include "platform/regular_file.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -95,7 +96,7 @@ std::optional<QByteArray> readDocument(const QString& bookFolder, const QString&
     if (!path)
         return std::nullopt;
     QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumDocumentSize)
+    if (!openRegularFile(file) || file.size() > maximumDocumentSize)
         return std::nullopt;
     return file.read(maximumDocumentSize);
 }

@@ -37,4 +37,22 @@ void ChapterTableCache::clear()
     m_entries.clear();
 }
 
+void resolveChapters(Book& book, ChapterTableCache& cache)
+{
+    const std::shared_ptr<const ChapterTable> table = cache.tableFor(book.assetId, book.path);
+    if (!table || table->toc.isEmpty())
+        return; // nothing to place: the loaded chapters stand
+    for (Annotation& annotation : book.annotations) {
+        std::optional<QString> chapter = resolveChapter(table.get(), annotation.locationText, annotation.chapter);
+        if (chapter != annotation.chapter)
+            annotation.chapter = std::move(chapter);
+    }
+}
+
+void resolveChapters(QList<Book>& books, ChapterTableCache& cache)
+{
+    for (Book& book : books)
+        resolveChapters(book, cache);
+}
+
 } // namespace pagelark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/book.h"
 #include "metadata/chapter_table.h"
 
 #include <QHash>
@@ -34,5 +35,10 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, std::shared_ptr<Entry>> m_entries;
 };
+
+// Names the chapter of each of the book's annotations from its package (resolveChapter, with the
+// loaded `chapter` as Apple Books' own text). Calling it again changes nothing.
+void resolveChapters(Book& book, ChapterTableCache& cache);
+void resolveChapters(QList<Book>& books, ChapterTableCache& cache);
 
 } // namespace pagelark

@@ -1,5 +1,7 @@
 #include "metadata/epub_reader.h"
 
+#include "platform/regular_file.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -124,8 +126,7 @@ void OPFParserDelegate::elementEnded(const QString& qualifiedName)
             if (!metadata.bookDescription)
                 metadata.bookDescription = text;
         } else if (name == QLatin1String("subject")) {
-            if (!metadata.subjects.contains(text))
-                metadata.subjects.append(text);
+            addSubject(metadata.subjects, m_subjectsSeen, text);
         } else if (name == QLatin1String("language")) {
             if (!metadata.language)
                 metadata.language = text;
@@ -212,7 +213,7 @@ std::optional<QString> packageDocumentPath(const QString& folderPath)
     if (!containerPath)
         return std::nullopt;
     QFile container(*containerPath);
-    if (!container.open(QIODevice::ReadOnly) || container.size() > maximumContainerSize)
+    if (!openRegularFile(container) || container.size() > maximumContainerSize)
         return std::nullopt;
     const QByteArray containerBytes = container.read(maximumContainerSize);
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -232,7 +233,7 @@ std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath)
     if (!packagePath)
         return std::nullopt;
     QFile package(*packagePath);
-    if (!package.open(QIODevice::ReadOnly))
+    if (!openRegularFile(package))
         return std::nullopt;
     BookMetadata metadata = parsePackageDocument(package);
     if (!metadata.hasContent())

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,7 @@ public:
 
 private:
     bool m_textOverflowed = false;
+    QSet<QString> m_subjectsSeen;
 };
 
 // Feeds the whole document to a fresh delegate and returns what it collected; a parse error

@@ -7,11 +7,8 @@
 #include <QFuture>
 #include <QString>
 
-#include <atomic>
-#include <functional>
-#include <memory>
-
-class QThreadPool;
+#include <optional>
+#include <stop_token>
 
 namespace pagelark {
 
@@ -23,31 +20,38 @@ inline const QString epubFileSource = QStringLiteral("EPUB file");
 inline const QString onlineByISBNSource = QStringLiteral("Online lookup (by ISBN)");
 inline const QString onlineByTitleAuthorSource = QStringLiteral("Online lookup (by title/author)");
 
-// Shared by whoever may stop a resolution; unlike cancelling the future, it still lets the
-// caller read the partial record.
-using CancellationFlag = std::shared_ptr<std::atomic<bool>>;
-inline CancellationFlag makeCancellationFlag()
-{
-    return std::make_shared<std::atomic<bool>>(false);
-}
+// How a resolution treats the record cached for the book.
+enum class CacheUse {
+    answer, // any cached record is the answer, even one without content
+    retryEmpty, // a cached record without content is looked up again
+    refresh, // every layer is redone (the panel's Refresh, the CLI's --refresh)
+};
 
-// The pool resolutions run on: their requests block a thread for up to the time-out, so they do
-// not take the global pool's few threads.
-QThreadPool& metadataThreadPool();
+struct MetadataResolution {
+    // The record to show: the one just assembled, or the cached one it was not allowed to replace.
+    BookMetadata metadata;
+    // Why an online service gave no usable answer; empty when every service asked answered.
+    QString failure;
+
+    bool failed() const { return !failure.isEmpty(); }
+};
 
 // A record is complete once these four are known; online lookups are then skipped.
 bool isComplete(const BookMetadata& metadata);
 
-// The layers, cheapest first: cache, the library's ISBN and language, the EPUB package, then the
-// online lookups. Every result is cached unless `isCancelled` holds before storing; the record is
-// returned either way. Blocks the calling thread.
-BookMetadata resolveMetadataNow(const Book& book, bool forceRefresh, MetadataCacheStore& cache,
-    const BookMetadataService& service, const std::function<bool()>& isCancelled = {});
+// Whether a freshly assembled record may replace what the cache holds. A failure is not an
+// answer: when a service failed, the record is kept only if another service still found the
+// book online and nothing with content is cached. And a record with content is never replaced
+// by one without.
+bool mayCache(
+    const BookMetadata& record, bool onlineFailed, bool foundOnline, const std::optional<BookMetadata>& cached);
 
-// The same on the metadata pool, with the shared cache and the services from the environment.
-// Cancelling the future, or setting `cancelled`, aborts requests in flight and stores nothing.
-QFuture<BookMetadata> resolveMetadata(const Book& book, bool forceRefresh);
-QFuture<BookMetadata> resolveMetadata(const Book& book, bool forceRefresh, MetadataCacheStore& cache,
-    BookMetadataService service, CancellationFlag cancelled = nullptr);
+// The layers, cheapest first: cache, the library's ISBN and language, the EPUB package, then the
+// online lookups. The file layers run on the global thread pool, the lookups asynchronously over
+// the service's client, so no thread waits for the network. The result is cached as mayCache
+// allows. Stopping `stop` aborts the request in flight and stores nothing; the future still
+// gives the partial record. Cancelling the future does the same, without a result.
+QFuture<MetadataResolution> resolveMetadata(const Book& book, CacheUse cacheUse, MetadataCacheStore& cache,
+    const BookMetadataService& service, std::stop_token stop = {});
 
 } // namespace pagelark

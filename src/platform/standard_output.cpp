@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <mutex>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace pagelark {
 
 namespace {
@@ -24,6 +30,15 @@ void printLine(const QString& line)
 void sendDiagnosticsToStandardError(bool enabled)
 {
     toStandardError = enabled;
+}
+
+bool standardErrorIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 } // namespace pagelark

@@ -11,4 +11,7 @@ void printLine(const QString& line);
 // The command line keeps standard output for its results and sends these lines to stderr.
 void sendDiagnosticsToStandardError(bool enabled);
 
+// True when standard error is a terminal: progress is drawn only there.
+bool standardErrorIsTerminal();
+
 } // namespace pagelark

@@ -33,6 +33,12 @@ class SettingsManager : public QObject {
     Q_PROPERTY(bool useHighlightStyleColors READ useHighlightStyleColors WRITE setUseHighlightStyleColors NOTIFY
             useHighlightStyleColorsChanged)
     Q_PROPERTY(bool showStyleCodes READ showStyleCodes WRITE setShowStyleCodes NOTIFY showStyleCodesChanged)
+    Q_PROPERTY(bool includeChapterTitlesInExports READ includeChapterTitlesInExports WRITE
+            setIncludeChapterTitlesInExports NOTIFY includeChapterTitlesInExportsChanged)
+    Q_PROPERTY(bool searchIgnoresAccents READ searchIgnoresAccents WRITE setSearchIgnoresAccents NOTIFY
+            searchIgnoresAccentsChanged)
+    Q_PROPERTY(bool followAppleBooksChanges READ followAppleBooksChanges WRITE setFollowAppleBooksChanges NOTIFY
+            followAppleBooksChangesChanged)
     Q_PROPERTY(
         pagelark::display::DateFormatOption dateFormat READ dateFormat WRITE setDateFormat NOTIFY dateFormatChanged)
     Q_PROPERTY(pagelark::display::AppearanceOption appearance READ appearance NOTIFY appearanceChanged)
@@ -68,6 +74,12 @@ public:
     void setUseHighlightStyleColors(bool use);
     bool showStyleCodes() const;
     void setShowStyleCodes(bool show);
+    bool includeChapterTitlesInExports() const;
+    void setIncludeChapterTitlesInExports(bool include);
+    bool searchIgnoresAccents() const;
+    void setSearchIgnoresAccents(bool ignore);
+    bool followAppleBooksChanges() const;
+    void setFollowAppleBooksChanges(bool follow);
 
     DateFormatOption dateFormat() const;
     void setDateFormat(DateFormatOption option);
@@ -101,6 +113,9 @@ signals:
     void hideMissingBookDataChanged();
     void useHighlightStyleColorsChanged();
     void showStyleCodesChanged();
+    void includeChapterTitlesInExportsChanged();
+    void searchIgnoresAccentsChanged();
+    void followAppleBooksChangesChanged();
     void dateFormatChanged();
     void appearanceChanged();
 

@@ -94,10 +94,10 @@ protected:
         popover = findObject(button, QStringLiteral("bookInfoView"));
         model = qobject_cast<BookInfoModel*>(findObject(button, QStringLiteral("bookInfoModel")));
         ASSERT_NE(model, nullptr);
-        const BookMetadataService service({ server.url(), server.url() });
+        const BookMetadataService service(client, { server.url(), server.url() });
         model->setResolver([this, service](const Book& b, bool force) {
             ++resolutions;
-            return resolveMetadata(b, force, cache, service);
+            return resolveMetadata(b, force ? CacheUse::refresh : CacheUse::answer, cache, service);
         });
     }
     QQuickItem* item(const char* name) { return findItem(host, QString::fromLatin1(name), true); }
@@ -110,6 +110,7 @@ protected:
     PinnedLocale locale { "en_US", "UTC" };
     TempProfile profile;
     LoopbackHttpServer server;
+    HttpClient client;
     QByteArray cover = pngCover();
     std::atomic<bool> stallLookups = false;
     MetadataCacheStore cache { profile.filePath(QStringLiteral("MetadataCache.json")) };
@@ -204,8 +205,10 @@ TEST_F(BookInfo, rowRulesForSparseBooksAndRecords)
         cache.store(m, b.assetId);
 
         BookInfoModel info;
-        const BookMetadataService service({ server.url(), server.url() });
-        info.setResolver([&](const Book& book, bool force) { return resolveMetadata(book, force, cache, service); });
+        const BookMetadataService service(client, { server.url(), server.url() });
+        info.setResolver([&](const Book& book, bool force) {
+            return resolveMetadata(book, force ? CacheUse::refresh : CacheUse::answer, cache, service);
+        });
         info.setBook(b);
         info.setActive(true);
         ASSERT_TRUE(waitFor([&] { return info.hasMetadata() && !info.isLoading(); }, 5000)) << c.name;

@@ -4,6 +4,7 @@
 #include "support/loopback_http_server.h"
 
 #include "app/database_settings_model.h"
+#include "platform/http_client.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -37,12 +38,15 @@ protected:
         qputenv("PAGELARK_OPEN_LIBRARY_URL", server.url().toString().toUtf8());
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "openUrl");
         server.setHandler([this](const HttpRequest&) {
-            HttpResponse response = HttpResponse::notFound();
+            HttpResponse response = answer == Answer::unavailable ? HttpResponse::json("{}", 503)
+                : answer == Answer::volume
+                ? HttpResponse::json(R"({"items": [{"volumeInfo": {"publisher": "Online House"}}]})")
+                : HttpResponse::notFound();
             response.delayMs = delayMs;
             return response;
         });
         rig = std::make_unique<LibraryRig>(backupPath());
-        exposeServices(engine, { &theme });
+        exposeServices(engine, { .theme = &theme, .httpClient = &client });
     }
     void TearDown() override
     {
@@ -82,7 +86,10 @@ protected:
     }
 
     LoopbackHttpServer server;
+    HttpClient client;
     std::atomic<int> delayMs = 0;
+    enum class Answer { notFound, unavailable, volume };
+    std::atomic<Answer> answer = Answer::notFound;
     UrlCatcher catcher;
     std::unique_ptr<LibraryRig> rig;
     Theme theme { false };
@@ -214,6 +221,42 @@ TEST_F(DatabaseTab, bulkLookupShowsProgressCancelsAndSummarises)
     ASSERT_TRUE(waitFor(
         [&] { return item("metadataStatus") != nullptr && text("metadataStatus").startsWith("Found"); }, 10000));
     EXPECT_EQ(text("metadataStatus"), "Found metadata for 0 of 3 books");
+}
+
+TEST_F(DatabaseTab, failedLookupsAreShownAndBooksWithoutMetadataCanBeRetried)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    const auto lookUp = [&](const char* button) {
+        click(item(button));
+        return waitFor(
+            [&] { return item("metadataStatus") != nullptr && text("metadataStatus").startsWith("Found"); }, 10000);
+    };
+    EXPECT_TRUE(enabled("retryMissingButton"));
+
+    answer = Answer::unavailable;
+    ASSERT_TRUE(lookUp("lookUpAllButton"));
+    EXPECT_EQ(text("metadataStatus"),
+        "Found metadata for 0 of 3 books; 3 could not be looked up. Google Books: The server answered 503 Service "
+        "Unavailable.");
+    saveScreenshot(windowOf(window), QStringLiteral("settings-metadata-lookup-failed"));
+    rig->cache.waitUntilIdle();
+    EXPECT_EQ(rig->cache.count(), 0);
+
+    // Answered "nothing found": remembered, and a plain run does not ask again.
+    answer = Answer::notFound;
+    ASSERT_TRUE(lookUp("lookUpAllButton"));
+    EXPECT_EQ(text("metadataStatus"), "Found metadata for 0 of 3 books");
+    answer = Answer::volume;
+    server.clearRequests();
+    ASSERT_TRUE(lookUp("lookUpAllButton"));
+    EXPECT_EQ(text("metadataStatus"), "Found metadata for 0 of 3 books");
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    ASSERT_TRUE(lookUp("retryMissingButton"));
+    EXPECT_EQ(text("metadataStatus"), "Found metadata for 3 of 3 books");
+    EXPECT_EQ(server.requests().size(), 3);
 }
 
 // A backup file that cannot be written shows why in the status, until a save succeeds.

@@ -74,6 +74,7 @@ TestServices::TestServices(const QString& grantedFolder, const QString& appearan
     bookPrefs = std::make_unique<BookPreferencesStore>(*defaults);
     theme = std::make_unique<Theme>(false);
     folderGrant = std::make_unique<FolderAccess>(*folderAccess);
+    httpClient = std::make_unique<HttpClient>();
 }
 
 TestServices::~TestServices()
@@ -86,7 +87,8 @@ TestServices::~TestServices()
 
 AppServices TestServices::services()
 {
-    return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get() };
+    return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get(),
+        httpClient.get() };
 }
 
 AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance)

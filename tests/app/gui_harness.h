@@ -7,6 +7,7 @@
 #include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
+#include "platform/http_client.h"
 #include "platform/user_defaults.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
@@ -61,6 +62,7 @@ struct TestServices {
     std::unique_ptr<BookPreferencesStore> bookPrefs;
     std::unique_ptr<Theme> theme;
     std::unique_ptr<FolderAccess> folderGrant;
+    std::unique_ptr<HttpClient> httpClient;
 };
 
 // The whole application showing the main window offscreen.

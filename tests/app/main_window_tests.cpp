@@ -23,7 +23,10 @@ public:
     explicit DatabaseLock(const QString& path)
     {
         sqlite3_open(QFile::encodeName(path).constData(), &m_db);
-        m_ok = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr)
+        // A WAL database is read without taking locks (and checked for changes instead), so the
+        // lock that holds a load back is one on a rollback-journal database.
+        m_ok = sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                   nullptr, nullptr, nullptr)
             == SQLITE_OK;
     }
     ~DatabaseLock() { release(); }

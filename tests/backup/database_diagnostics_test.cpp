@@ -3,6 +3,7 @@
 #include "support/reader_rig.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -56,23 +57,27 @@ TEST_F(DiagnosticsTest, countsWhatALoadKeepsAndLeavesOut)
     EXPECT_EQ(json.value("orphanedAssetIds").toArray().size(), 21);
 }
 
-TEST_F(DiagnosticsTest, anUnreadableAnnotationsFileCountsAsEmpty)
+TEST_F(DiagnosticsTest, aDamagedDatabaseIsReportedNotCountedInPart)
 {
     fixture.addBook({ .assetId = "A" });
-    fixture.addAnnotation({ .assetId = "A", .selectedText = QStringLiteral("kept") });
+    for (int n = 0; n < 400; ++n)
+        fixture.addAnnotation(
+            { .assetId = "A", .selectedText = QStringLiteral("A passage to fill pages. ").repeated(8) });
     ASSERT_TRUE(fixture.write());
-    QFile::remove(fixture.annotationsPath() + "-wal");
-    QFile::remove(fixture.annotationsPath() + "-shm");
+
+    // Pages missing from the end: the first rows read, then the scan fails.
+    QFile::resize(fixture.annotationsPath(), QFileInfo(fixture.annotationsPath()).size() / 2);
+    const auto truncated = collectDiagnostics(reader);
+    ASSERT_FALSE(truncated.ok()) << "counted " << truncated.value().totalAnnotationsInDB << " of 400";
+    EXPECT_EQ(description(truncated.error()), "Database query failed: database disk image is malformed.");
+
     QFile broken(fixture.annotationsPath());
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write("this is not a database, just some bytes that are long enough to look like a header....");
     broken.close();
-
-    const auto result = collectDiagnostics(reader);
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.value().totalBooksInDB, 1);
-    EXPECT_EQ(result.value().totalAnnotationsInDB, 0);
-    EXPECT_TRUE(result.value().assetIdsInAnnotations.isEmpty());
+    const auto notADatabase = collectDiagnostics(reader);
+    ASSERT_FALSE(notADatabase.ok());
+    EXPECT_EQ(description(notADatabase.error()), "Cannot open Annotations database file.");
 
     QFile::remove(fixture.libraryPath());
     const auto missing = collectDiagnostics(reader);

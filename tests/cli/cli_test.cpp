@@ -82,7 +82,8 @@ TEST_F(CliTest, booksListsTheLibraryMostAnnotatedFirst)
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Title"))) << qPrintable(lines[0]);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Walden")) && lines[1].contains(QStringLiteral("Philosophy")));
-    EXPECT_TRUE(lines[1].simplified().contains(QStringLiteral("Henry David Thoreau 2 2"))) << qPrintable(lines[1]);
+    // Counted as the sidebar counts: the note with a highlight is a highlight, not also a note.
+    EXPECT_TRUE(lines[1].simplified().contains(QStringLiteral("Henry David Thoreau 2 1"))) << qPrintable(lines[1]);
     EXPECT_TRUE(lines[1].trimmed().endsWith(QStringLiteral("WALDEN"))) << qPrintable(lines[1]);
     EXPECT_TRUE(lines[2].contains(QStringLiteral("The Odyssey")));
     EXPECT_FALSE(plain.out.contains(QStringLiteral("[Missing Book Data]")));
@@ -144,7 +145,7 @@ TEST_F(CliTest, reportsFailuresAndBadUsage)
         { { "books", "--data-folder", root.filePath(QStringLiteral("nowhere")) }, 1, "does not exist" },
         { { "book", "NOBODY", "--data-folder", documents() }, 1, "NOBODY" },
         { { "book", "--data-folder", documents() }, 2, "exactly one asset ID" },
-        { { "books", "--frobnicate" }, 2, "frobnicate" },
+        { { "books", "--frobnicate" }, 2, "Unknown option 'frobnicate'.\n" },
         { { "shelve" }, 2, "Unknown command" },
         { {}, 2, "Usage: pagelark-cli" },
     };
@@ -167,6 +168,61 @@ TEST_F(CliTest, reportsFailuresAndBadUsage)
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_EQ(broken.err, QStringLiteral("Cannot open Books database file.\n"));
     EXPECT_EQ(snapshotFiles(documents()), before);
+}
+
+TEST_F(CliTest, booksTableAlignsByDisplayWidth)
+{
+    // Wide (CJK) characters take two columns, a combining mark none; a title cut at the column's
+    // 48 columns keeps no half of a wide character.
+    const QString wide = root.filePath(QStringLiteral("Wide"));
+    AppleBooksFixture library(wide);
+    library
+        .addBook({ .assetId = QStringLiteral("LONG"),
+            .title = QStringLiteral("長").repeated(30),
+            .author = QStringLiteral("Me") })
+        .addBook({ .assetId = QStringLiteral("CAFE"),
+            .title = QStringLiteral("Cafe\u0301 Society"),
+            .author = QStringLiteral("Ann") })
+        .addBook({ .assetId = QStringLiteral("NEKO"),
+            .title = QStringLiteral("吾輩は猫である"),
+            .author = QStringLiteral("夏目漱石") });
+    const std::pair<const char*, qint64> kinds[] = { { "LONG", 2 }, { "LONG", 3 }, { "CAFE", 1 }, { "NEKO", 2 } };
+    for (const auto& [asset, type] : kinds)
+        library.addAnnotation(
+            { .assetId = QString::fromUtf8(asset), .selectedText = QStringLiteral("t"), .type = type });
+    ASSERT_TRUE(library.write());
+
+    const CliRun result = run({ QStringLiteral("books"), QStringLiteral("--data-folder"), wide });
+    ASSERT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    const auto spaces = [](int n) { return QString(n, u' '); };
+    const auto line = [](const QStringList& paddedCells) { return paddedCells.join(QStringLiteral("  ")); };
+    const QStringList expected = {
+        line({ "Title" + spaces(42), "Author  ", "Highlights", "Notes", "Genre", "Asset ID" }),
+        line({ QStringLiteral("長").repeated(23) + u'…', "Me      ", spaces(9) + "2", "    0", spaces(5), "LONG" }),
+        line({ "Cafe\u0301 Society" + spaces(35), "Ann     ", spaces(9) + "0", "    1", spaces(5), "CAFE" }),
+        line({ "吾輩は猫である" + spaces(33), "夏目漱石", spaces(9) + "1", "    0", spaces(5), "NEKO" }),
+    };
+    EXPECT_EQ(result.out.split(u'\n').mid(0, 4), expected) << qPrintable(result.out);
+}
+
+TEST_F(CliTest, optionsMayComeBeforeAnAction)
+{
+    // The value of --data-folder or --source is never taken for the action.
+    const CliRun merge
+        = run({ QStringLiteral("backup"), QStringLiteral("--data-folder"), documents(), QStringLiteral("merge") });
+    ASSERT_EQ(merge.exitCode, 0) << qPrintable(merge.err);
+    const CliRun status = run({ QStringLiteral("--no-backup"), QStringLiteral("backup"),
+        QStringLiteral("--data-folder"), documents(), QStringLiteral("status"), QStringLiteral("--json") });
+    ASSERT_EQ(status.exitCode, 0) << qPrintable(status.err);
+    EXPECT_EQ(QJsonDocument::fromJson(status.out.toUtf8())[QStringLiteral("bookCount")].toInt(), 2);
+
+    // An option the action does not take is named as such, wherever it stands.
+    for (const QStringList& args : { QStringList { "backup", "--source", "backup", "status" },
+             QStringList { "backup", "status", "--source", "backup" } }) {
+        const CliRun wrong = run(args);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("Unknown option 'source'.\n"))) << qPrintable(wrong.err);
+    }
 }
 
 TEST_F(CliTest, helpListsCommandsAndOptions)

@@ -16,10 +16,11 @@ using namespace pagelark::test;
 namespace {
 
 // Walden has its EPUB package on disk (a nav with two chapters after a title page), Moby-Dick's
-// folder is gone, and one annotation's book is missing from the library.
-class SearchCommandTest : public ::testing::Test {
+// folder is gone (Apple Books' own chapter text names one of its passages), and one
+// annotation's book is missing from the library.
+class WaldenLibraryTest : public ::testing::Test {
 protected:
-    SearchCommandTest()
+    WaldenLibraryTest()
         : fixture(documents())
     {
         const QString walden = root.filePath(QStringLiteral("Books/Walden.epub"));
@@ -47,32 +48,40 @@ protected:
                 .title = QStringLiteral("Moby-Dick"),
                 .author = QStringLiteral("Herman Melville"),
                 .path = root.filePath(QStringLiteral("Books/gone.epub")) });
-        const std::tuple<const char*, const char*, const char*, const char*, const char*, double> rows[] = {
-            { "WALDEN", "W-2", "epubcfi(/6/6[where]!/4/2,/1:0,/1:9)", "I went to the woods", nullptr, 700000100 },
-            { "WALDEN", "W-1", "epubcfi(/6/4[economy]!/4/2,/1:0,/1:9)",
-                "The mass of men lead lives of quiet desperation.", "Café talk", 700000000 },
-            { "WALDEN", "W-3", "epubcfi(/6/2[title]!/4/2,/1:0,/1:9)", "A naïve preface", nullptr, 700000200 },
-            { "MOBY", "M-1", "epubcfi(/6/4!/4/2,/1:0,/1:9)", "Call me Ishmael. A NAIVE sailor.", nullptr, 800000000 },
-            { "LOST", "L-1", "epubcfi(/6/4!/4/2,/1:0,/1:9)", "A naive orphan", nullptr, 600000000 },
-        };
-        for (const auto& [asset, uuid, location, text, note, date] : rows) {
+        const auto optional = [](const char* s) { return s ? std::optional(QString::fromUtf8(s)) : std::nullopt; };
+        const std::tuple<const char*, const char*, const char*, const char*, const char*, double, const char*> rows[]
+            = {
+                  { "WALDEN", "W-2", "epubcfi(/6/6[where]!/4/2,/1:0,/1:9)", "I went to the woods", nullptr, 700000100,
+                      nullptr },
+                  // The package decides over Apple Books' text where it can place the location.
+                  { "WALDEN", "W-1", "epubcfi(/6/4[economy]!/4/2,/1:0,/1:9)",
+                      "The mass of men lead lives of quiet desperation.", "Café talk", 700000000, "Stale" },
+                  { "WALDEN", "W-3", "epubcfi(/6/2[title]!/4/2,/1:0,/1:9)", "A naïve preface", nullptr, 700000200,
+                      nullptr },
+                  { "MOBY", "M-1", "epubcfi(/6/4!/4/2,/1:0,/1:9)", "Call me Ishmael. A NAIVE sailor.", nullptr,
+                      800000000, "  Loomings\n" },
+                  { "MOBY", "M-2", "epubcfi(/6/8!/4/2,/1:0,/1:9)", "The whale", nullptr, 800000100, " " },
+                  { "LOST", "L-1", "epubcfi(/6/4!/4/2,/1:0,/1:9)", "A naive orphan", nullptr, 600000000, nullptr },
+              };
+        for (const auto& [asset, uuid, location, text, note, date, chapter] : rows) {
             fixture.addAnnotation({ .assetId = QString::fromUtf8(asset),
                 .selectedText = QString::fromUtf8(text),
-                .note = note ? std::optional<QString>(QString::fromUtf8(note)) : std::nullopt,
+                .note = optional(note),
                 .type = note ? 3 : 2,
                 .location = QString::fromUtf8(location),
                 .creationDate = date,
-                .uuid = QString::fromUtf8(uuid) });
+                .uuid = QString::fromUtf8(uuid),
+                .chapter = optional(chapter) });
         }
         EXPECT_TRUE(fixture.write());
     }
 
     QString documents() const { return root.filePath(QStringLiteral("Documents")); }
 
-    CliRun run(const QStringList& args)
+    CliRun run(const QStringList& args, const QString& command = QStringLiteral("search"))
     {
         return runCli(QStringLiteral(PAGELARK_CLI_PATH),
-            QStringList { QStringLiteral("search"), QStringLiteral("--data-folder"), documents() } + args, root.path());
+            QStringList { command, QStringLiteral("--data-folder"), documents() } + args, root.path());
     }
 
     // The hits as indented JSON text, which reads well in a failure.
@@ -100,14 +109,15 @@ QJsonObject hit(
 
 } // namespace
 
-TEST_F(SearchCommandTest, jsonListsEveryHitWithItsChapter)
+TEST_F(WaldenLibraryTest, jsonListsEveryHitWithItsChapter)
 {
-    const QJsonObject moby = hit("MOBY", "Moby-Dick", "M-1", "Call me Ishmael. A NAIVE sailor.", nullptr, nullptr);
+    const QJsonObject moby = hit("MOBY", "Moby-Dick", "M-1", "Call me Ishmael. A NAIVE sailor.", nullptr, "Loomings");
     const QJsonObject preface = hit("WALDEN", "Walden", "W-3", "A naïve preface", nullptr, nullptr);
     const QJsonObject economy
         = hit("WALDEN", "Walden", "W-1", "The mass of men lead lives of quiet desperation.", "Café talk", "Economy");
     const QJsonObject woods
         = hit("WALDEN", "Walden", "W-2", "I went to the woods", nullptr, "Where I Lived, and What I Lived For");
+    const QJsonObject whale = hit("MOBY", "Moby-Dick", "M-2", "The whale", nullptr, nullptr); // blank text: none
     const QJsonObject orphan = hit("LOST", "[Missing Book Data]", "L-1", "A naive orphan", nullptr, nullptr);
 
     struct Case {
@@ -120,29 +130,30 @@ TEST_F(SearchCommandTest, jsonListsEveryHitWithItsChapter)
         { { "NAÏVE", "--include-orphans" }, { moby, preface, orphan } },
         { { "CAFE QUIET" }, { economy } }, // one word in the note, one in the passage
         { { "went", "WOODS" }, { woods } }, // several arguments are one query
-        { { "the", "--no-backup" }, { economy, woods } },
+        { { "the", "--no-backup" }, { whale, economy, woods } },
         { { "zebra" }, {} },
     };
     for (const Case& c : cases)
         EXPECT_EQ(hits(c.args), json(c.hits)) << qPrintable(c.args.join(u' '));
 
     // The backup the searches above fed answers the same; it keeps the orphan the search with
-    // --include-orphans merged into it. Its books carry no folder, so no package names a chapter.
+    // --include-orphans merged into it. Its books carry no folder, so no package names a chapter:
+    // the chapter text Apple Books gave is what the backup kept.
     EXPECT_EQ(hits({ QStringLiteral("naive"), QStringLiteral("--source"), QStringLiteral("backup") }),
         json({ moby, preface, orphan }));
     QJsonObject economyFromBackup = economy;
-    economyFromBackup[QStringLiteral("chapter")] = QJsonValue();
+    economyFromBackup[QStringLiteral("chapter")] = QStringLiteral("Stale");
     EXPECT_EQ(hits({ QStringLiteral("cafe"), QStringLiteral("--source"), QStringLiteral("backup") }),
         json({ economyFromBackup }));
 }
 
-TEST_F(SearchCommandTest, textOutputIsGroupedByBook)
+TEST_F(WaldenLibraryTest, textOutputIsGroupedByBook)
 {
     const CliRun found = run({ QStringLiteral("naive"), QStringLiteral("--no-backup") });
     ASSERT_EQ(found.exitCode, 0) << qPrintable(found.err);
     EXPECT_EQ(found.out,
         QStringLiteral("Moby-Dick — Herman Melville (1)\n"
-                       "  [Highlight]\n"
+                       "  [Highlight · Loomings]\n"
                        "    Call me Ishmael. A NAIVE sailor.\n"
                        "\n"
                        "Walden — Henry David Thoreau (1)\n"
@@ -163,7 +174,61 @@ TEST_F(SearchCommandTest, textOutputIsGroupedByBook)
     EXPECT_EQ(none.out, QStringLiteral("No highlight or note holds every word of \"zebra QUAGGA\".\n"));
 }
 
-TEST_F(SearchCommandTest, badUsageAndFailedLoadsAreReported)
+TEST_F(WaldenLibraryTest, bookCommandNamesEachAnnotationsChapter)
+{
+    const CliRun json = run({ QStringLiteral("WALDEN"), QStringLiteral("--json") }, QStringLiteral("book"));
+    ASSERT_EQ(json.exitCode, 0) << qPrintable(json.err);
+    ASSERT_TRUE(json.out.contains(QStringLiteral("\"chapter\""))) << qPrintable(json.out.left(3000));
+    QStringList chapters;
+    for (const QJsonValue a : QJsonDocument::fromJson(json.out.toUtf8())[QStringLiteral("annotations")].toArray()) {
+        ASSERT_TRUE(a.toObject().contains(QStringLiteral("chapter")));
+        chapters << (a[QStringLiteral("chapter")].isNull() ? QStringLiteral("null")
+                                                           : a[QStringLiteral("chapter")].toString());
+    }
+    EXPECT_EQ(chapters, (QStringList { "null", "Economy", "Where I Lived, and What I Lived For" }));
+
+    // Reading order: each chapter heads its run once.
+    const CliRun text = run({ QStringLiteral("WALDEN") }, QStringLiteral("book"));
+    ASSERT_EQ(text.exitCode, 0) << qPrintable(text.err);
+    EXPECT_EQ(text.out.count(QStringLiteral("== ")), 2) << qPrintable(text.out);
+    EXPECT_LT(text.out.indexOf(QStringLiteral("A naïve preface")), text.out.indexOf(QStringLiteral("== Economy ==\n")));
+    EXPECT_LT(text.out.indexOf(QStringLiteral("== Economy ==\n")), text.out.indexOf(QStringLiteral("The mass of men")));
+}
+
+TEST_F(WaldenLibraryTest, exportChaptersOptionAddsChapterLinesAndAColumn)
+{
+    const auto exported = [&](const QString& format, bool chapters) {
+        QStringList args { QStringLiteral("--book"), QStringLiteral("MOBY"), QStringLiteral("--format"), format };
+        if (chapters)
+            args << QStringLiteral("--chapters");
+        const CliRun result = run(args, QStringLiteral("export"));
+        EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+        return result.out;
+    };
+    struct Case {
+        const char* format;
+        const char* added; // what --chapters adds, at the place it goes
+        const char* before;
+    } cases[] = {
+        { "markdown", "**Chapter:** Loomings\n\n", "## Annotation 1" },
+        { "text", "Chapter: Loomings\n\n", "[1] Highlight" },
+    };
+    for (const Case& c : cases) {
+        const QString plain = exported(QString::fromUtf8(c.format), false);
+        const QString withChapters = exported(QString::fromUtf8(c.format), true);
+        QString expected = plain;
+        expected.insert(plain.indexOf(QString::fromUtf8(c.before)), QString::fromUtf8(c.added));
+        EXPECT_EQ(withChapters, expected) << c.format;
+        EXPECT_FALSE(plain.contains(QStringLiteral("Loomings"))) << c.format;
+    }
+    const QStringList csv = exported(QStringLiteral("csv"), true).split(u'\n');
+    EXPECT_TRUE(csv[0].endsWith(QStringLiteral("\"Word Count\",\"Chapter\""))) << qPrintable(csv[0]);
+    EXPECT_TRUE(csv[1].endsWith(QStringLiteral(",\"Loomings\""))) << qPrintable(csv[1]);
+    EXPECT_TRUE(csv[2].endsWith(QStringLiteral(",\"\""))) << qPrintable(csv[2]);
+    EXPECT_FALSE(exported(QStringLiteral("csv"), false).contains(QStringLiteral("Chapter")));
+}
+
+TEST_F(WaldenLibraryTest, badUsageAndFailedLoadsAreReported)
 {
     struct Case {
         QStringList args;

@@ -1,8 +1,10 @@
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
+#include "library/database_diagnostics.h"
 #include "platform/app_paths.h"
 #include "platform/user_defaults.h"
 #include "support/apple_books_fixture.h"
+#include "support/child_process.h"
 #include "support/temp_profile.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <sqlite3.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace pagelark;
 using namespace pagelark::test;
@@ -133,7 +137,8 @@ TEST_F(DatabaseFilesTest, reportsBadDatabasesWithoutChangingThem)
         const char* name;
         Which which;
         std::function<void(const QString& file)> breakFile;
-        DatabaseError error;
+        const char* description; // SQLite's reason follows the sentence
+        bool diagnosticsReadIt = true; // false: a column the diagnostics never read
     };
     const auto overwrite = [](const QByteArray& bytes) {
         return [bytes](const QString& file) {
@@ -148,16 +153,25 @@ TEST_F(DatabaseFilesTest, reportsBadDatabasesWithoutChangingThem)
     };
     const QByteArray text = QByteArray("These are my reading notes, not a database.\n").repeated(40);
     const Case cases[] = {
-        { "library is not a database", library, overwrite(text), DatabaseError::cannotOpenBooks },
-        { "annotations are not a database", annotations, overwrite(text), DatabaseError::cannotOpenAnnotations },
-        { "empty library file", library, overwrite({}), DatabaseError::queryFailed },
-        { "truncated annotations", annotations, truncate, DatabaseError::queryFailed },
-        { "library table missing", library, sql("DROP TABLE ZBKLIBRARYASSET"), DatabaseError::queryFailed },
-        { "annotations table missing", annotations, sql("DROP TABLE ZAEANNOTATION"), DatabaseError::queryFailed },
+        { "library is not a database", library, overwrite(text), "Cannot open Books database file." },
+        { "annotations are not a database", annotations, overwrite(text), "Cannot open Annotations database file." },
+        { "empty library file", library, overwrite({}), "Database query failed: no such table: ZBKLIBRARYASSET." },
+        // SQLite deletes the log beside a zero-byte database, even on a read-only connection.
+        { "empty library file beside its log", library,
+            [&](const QString& file) {
+                overwrite("a log that must stay")(file + QStringLiteral("-wal"));
+                overwrite({})(file);
+            },
+            "Database query failed: no such table: ZBKLIBRARYASSET." },
+        { "truncated annotations", annotations, truncate, "Database query failed: database disk image is malformed." },
+        { "library table missing", library, sql("DROP TABLE ZBKLIBRARYASSET"),
+            "Database query failed: no such table: ZBKLIBRARYASSET." },
+        { "annotations table missing", annotations, sql("DROP TABLE ZAEANNOTATION"),
+            "Database query failed: no such table: ZAEANNOTATION." },
         { "library column missing", library, sql("ALTER TABLE ZBKLIBRARYASSET DROP COLUMN ZEPUBID"),
-            DatabaseError::queryFailed },
+            "Database query failed: no such column: ZEPUBID.", false },
         { "annotations column missing", annotations, sql("ALTER TABLE ZAEANNOTATION DROP COLUMN ZANNOTATIONSTYLE"),
-            DatabaseError::queryFailed },
+            "Database query failed: no such column: ZANNOTATIONSTYLE.", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,11 +183,17 @@ TEST_F(DatabaseFilesTest, reportsBadDatabasesWithoutChangingThem)
         const auto before = snapshotFiles(path(QStringLiteral("Documents")));
         const auto loaded = reader.loadLiveLibrary(true);
         ASSERT_FALSE(loaded.ok());
-        EXPECT_EQ(loaded.error(), c.error);
+        EXPECT_EQ(description(loaded.error()), QString::fromUtf8(c.description));
         if (c.which == annotations) {
             const auto fetched = reader.fetchAnnotations(QStringLiteral("B"));
             ASSERT_FALSE(fetched.ok());
-            EXPECT_EQ(fetched.error(), c.error);
+            EXPECT_EQ(description(fetched.error()), QString::fromUtf8(c.description));
+        }
+        // Diagnostics say what is wrong instead of counting part of a database.
+        const auto diagnosed = collectDiagnostics(reader);
+        EXPECT_EQ(diagnosed.ok(), !c.diagnosticsReadIt);
+        if (!diagnosed.ok()) {
+            EXPECT_EQ(description(diagnosed.error()), QString::fromUtf8(c.description));
         }
         EXPECT_EQ(snapshotFiles(path(QStringLiteral("Documents"))), before);
     }
@@ -207,8 +227,54 @@ TEST_F(DatabaseFilesTest, waitsForALockedDatabaseThenGivesUp)
         sqlite3_exec(writer, "BEGIN EXCLUSIVE; DELETE FROM ZAEANNOTATION;", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto loaded = reader.loadLiveLibrary(false);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), DatabaseError::queryFailed);
+    EXPECT_EQ(description(loaded.error()), QStringLiteral("Database query failed: database is locked."));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     EXPECT_TRUE(reader.loadLiveLibrary(false).ok());
+}
+
+TEST_F(DatabaseFilesTest, neverOpensAFifo)
+{
+    // Opening a FIFO for reading waits for a writer that never comes: each case runs in a child
+    // that is killed if it hangs.
+    struct Case {
+        const char* name;
+        const char* fifo; // below the annotations folder, or a link there to a FIFO elsewhere
+        bool link;
+        const char* error; // empty: the real files load
+    };
+    const Case cases[] = {
+        { "link to a FIFO with the greatest library name", "../BKLibrary/BKLibrary-9.sqlite", true, "" },
+        { "FIFO as the write-ahead log", "AEAnnotation_v10312011_1727_local.sqlite-wal", false,
+            "Cannot open Annotations database file." },
+        { "link to a FIFO as the rollback journal", "AEAnnotation_v10312011_1727_local.sqlite-journal", true,
+            "Cannot open Annotations database file." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root.path()).removeRecursively();
+        const AppleBooksFixture fixture = writeFixture(QStringLiteral("Documents"));
+        access.setFolderForThisRun(path(QStringLiteral("Documents")));
+        const QString target = QFileInfo(fixture.annotationsPath()).absolutePath() + u'/' + QString::fromUtf8(c.fifo);
+        const QString fifo = c.link ? path(QStringLiteral("elsewhere.fifo")) : target;
+        ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(fifo, target));
+        }
+
+        const auto outcome = exitCodeInChild([&] {
+            const auto loaded = reader.loadLiveLibrary(false);
+            const auto fetched = reader.fetchAnnotations(QStringLiteral("B"));
+            const auto diagnosed = collectDiagnostics(reader);
+            const QString expected = QString::fromUtf8(c.error);
+            if (expected.isEmpty())
+                return loaded.ok() && loaded.value().first().annotations.size() == 300 && fetched.ok() && diagnosed.ok()
+                    ? 0
+                    : 1;
+            const bool reported = !loaded.ok() && description(loaded.error()) == expected && !fetched.ok()
+                && description(fetched.error()) == expected && !diagnosed.ok();
+            return reported ? 0 : 2;
+        });
+        EXPECT_EQ(outcome, 0) << "no outcome: the child hung or crashed";
+    }
 }

@@ -3,14 +3,11 @@
 #include "support/loopback_http_server.h"
 #include "support/temp_profile.h"
 
-#include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QHash>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 
 using namespace pagelark;
 using test::HttpRequest;
@@ -44,89 +41,32 @@ protected:
             [routes](const HttpRequest& request) { return routes.value(request.path, HttpResponse::notFound()); });
     }
 
-    BookMetadataService service(HttpClient::Options options = {}) const
-    {
-        return BookMetadataService({ server.url(), server.url() }, HttpClient(options));
-    }
+    BookMetadataService service() { return BookMetadataService(client, { server.url(), server.url() }); }
 
+    // Qt sends a request once more when the connection closes without an answer; that repeat
+    // is left out.
     QList<QByteArray> requestedPaths() const
     {
         QList<QByteArray> paths;
-        for (const HttpRequest& request : server.requests())
-            paths.append(request.path);
+        for (const HttpRequest& request : server.requests()) {
+            if (paths.isEmpty() || paths.last() != request.path)
+                paths.append(request.path);
+        }
         return paths;
     }
 
     LoopbackHttpServer server;
+    HttpClient client;
 };
 
 } // namespace
 
-TEST_F(ServiceTest, httpClientAcceptsOnlyACompleteStatus200Body)
-{
-    const QByteArray big(64 * 1024 + 1, 'x');
-    server.setHandler([&big](const HttpRequest& request) -> HttpResponse {
-        if (request.path == "/ok")
-            return HttpResponse::json("{}");
-        if (request.path == "/moved")
-            return HttpResponse::redirect("/ok");
-        if (request.path == "/server-error")
-            return HttpResponse::json("{}", 500);
-        if (request.path == "/at-limit")
-            return HttpResponse::json(big.left(64 * 1024));
-        if (request.path == "/too-big")
-            return HttpResponse::json(big);
-        if (request.path == "/too-big-unannounced") {
-            HttpResponse response = HttpResponse::json(big);
-            response.omitContentLength = true;
-            return response;
-        }
-        if (request.path == "/stall")
-            return HttpResponse::stalled();
-        return HttpResponse::notFound();
-    });
-    const HttpClient client({ 300, 64 * 1024 });
-    const auto get = [&](const char* path) { return client.get(server.url().resolved(QUrl(QLatin1String(path)))); };
-
-    EXPECT_EQ(get("/ok"), QByteArray("{}"));
-    EXPECT_EQ(get("/moved"), QByteArray("{}"));
-    EXPECT_EQ(get("/at-limit"), big.left(64 * 1024));
-    EXPECT_FALSE(get("/missing"));
-    EXPECT_FALSE(get("/server-error"));
-    EXPECT_FALSE(get("/too-big"));
-    EXPECT_FALSE(get("/too-big-unannounced"));
-    EXPECT_FALSE(client.get(LoopbackHttpServer::closedPortUrl()));
-
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(get("/stall"));
-    EXPECT_LT(timer.elapsed(), 10000);
-}
-
-TEST_F(ServiceTest, cancellingAbortsARequestInFlight)
-{
-    server.setHandler([](const HttpRequest&) { return HttpResponse::stalled(); });
-    const HttpClient client; // the full time-out: only cancellation can end the request early
-    std::atomic<bool> cancelled = false;
-    QFuture<std::optional<QByteArray>> pending
-        = QtConcurrent::run([&] { return client.get(server.url(), [&] { return cancelled.load(); }); });
-    ASSERT_TRUE(test::waitFor([&] { return server.requests().size() == 1; }));
-    cancelled = true;
-    ASSERT_TRUE(test::waitFor([&] { return pending.isFinished(); }, 5000));
-    EXPECT_FALSE(pending.result());
-
-    QFuture<std::optional<QByteArray>> fetched = client.fetch(server.url());
-    ASSERT_TRUE(test::waitFor([&] { return server.requests().size() == 2; }));
-    fetched.cancel();
-    ASSERT_TRUE(test::waitFor([&] { return fetched.isFinished(); }, 5000));
-}
-
 TEST_F(ServiceTest, requestsCarryTheirParametersInOrderAndEncoded)
 {
     const BookMetadataService s = service();
-    s.lookupByTitleAuthor(QStringLiteral("Say \"No\" & Mean It+1"), QStringLiteral("Ann O'Neil"));
-    s.lookupByTitleAuthor(QStringLiteral("Moby Dick"), QString());
-    s.lookupByISBN(QStringLiteral("9780306406157"));
+    s.lookupByTitleAuthor(QStringLiteral("Say \"No\" & Mean It+1"), QStringLiteral("Ann O'Neil")).waitForFinished();
+    s.lookupByTitleAuthor(QStringLiteral("Moby Dick"), QString()).waitForFinished();
+    s.lookupByISBN(QStringLiteral("9780306406157")).waitForFinished();
 
     QList<QByteArray> targets;
     for (const HttpRequest& request : server.requests())
@@ -149,7 +89,7 @@ TEST_F(ServiceTest, requestsCarryTheirParametersInOrderAndEncoded)
 TEST_F(ServiceTest, googleBooksVolumeBecomesARecord)
 {
     serve({ { "/books/v1/volumes", HttpResponse::json(googleVolume) } });
-    const std::optional<BookMetadata> m = service().lookupByISBN(QStringLiteral("9780306406157"));
+    const std::optional<BookMetadata> m = service().lookupByISBN(QStringLiteral("9780306406157")).result().metadata;
     ASSERT_TRUE(m);
     EXPECT_EQ(m->isbn, QStringLiteral("9780306406157")); // ISBN_13 wins although listed second
     EXPECT_EQ(m->publisher, QStringLiteral("Harper"));
@@ -161,6 +101,15 @@ TEST_F(ServiceTest, googleBooksVolumeBecomesARecord)
     EXPECT_EQ(m->coverURL, QStringLiteral("https://books.example/cover?id=1&zoom=1"));
     EXPECT_TRUE(m->sources.isEmpty());
     EXPECT_EQ(requestedPaths(), QList<QByteArray> { "/books/v1/volumes" });
+
+    QByteArray categories;
+    for (int i = 0; i < 200; ++i)
+        categories += (i ? ",\"C" : "\"C") + QByteArray::number(i % 80) + '"';
+    const std::optional<BookMetadata> manyCategories
+        = metadataFromGoogleBooks(R"({"items": [{"volumeInfo": {"categories": [)" + categories + "]}}]}");
+    ASSERT_TRUE(manyCategories);
+    EXPECT_EQ(manyCategories->subjects, distinctSubjects(QString::fromUtf8(categories).remove(u'"').split(u',')));
+    EXPECT_EQ(manyCategories->subjects.size(), maximumSubjects);
 
     const std::optional<BookMetadata> tenOnly = metadataFromGoogleBooks(
         R"({"items": [{"volumeInfo": {"industryIdentifiers": [{"type": "OTHER", "identifier": "x"},
@@ -287,55 +236,88 @@ TEST_F(ServiceTest, openLibraryIsAskedOnlyWhenGoogleBooksGivesNothing)
     struct Case {
         const char* name;
         HttpResponse google;
+        QString failure; // what the lookup reports besides Open Library's record
     };
-    HttpResponse malformed = HttpResponse::json("{\"items\": [");
     const Case cases[] = {
-        { "404", HttpResponse::notFound() },
-        { "500", HttpResponse::json(googleVolume, 500) },
-        { "no items", HttpResponse::json(R"({"totalItems": 0})") },
+        { "404", HttpResponse::notFound(), {} },
+        { "no items", HttpResponse::json(R"({"totalItems": 0})"), {} },
         { "language and cover only",
-            HttpResponse::json(
-                R"({"items": [{"volumeInfo": {"language": "en", "imageLinks": {"thumbnail": "x"}}}]})") },
-        { "malformed", malformed },
+            HttpResponse::json(R"({"items": [{"volumeInfo": {"language": "en", "imageLinks": {"thumbnail": "x"}}}]})"),
+            {} },
+        { "500", HttpResponse::json(googleVolume, 500),
+            "Google Books: The server answered 500 Internal Server Error." },
+        { "429", HttpResponse::json("{}", 429), "Google Books: The server answered 429 Too Many Requests." },
+        // A captive portal's page, say: no answer about the book at all.
+        { "not JSON", HttpResponse::json("<html>Sign in to the network</html>"),
+            "Google Books: The answer was not JSON." },
+        { "dropped", HttpResponse::dropped(), "Google Books: Connection closed." },
     };
     for (const Case& c : cases) {
         server.clearRequests();
         serve({ { "/books/v1/volumes", c.google }, { "/api/books", HttpResponse::json(openLibraryBook) },
             { "/search.json", HttpResponse::json(openLibrarySearch) } });
-        const std::optional<BookMetadata> byIsbn = service().lookupByISBN(isbn);
-        ASSERT_TRUE(byIsbn) << c.name;
-        EXPECT_EQ(byIsbn->publisher, QStringLiteral("Penguin")) << c.name;
-        const std::optional<BookMetadata> byTitle
-            = service().lookupByTitleAuthor(QStringLiteral("T"), QStringLiteral("A"));
-        ASSERT_TRUE(byTitle) << c.name;
-        EXPECT_EQ(byTitle->publisher, QStringLiteral("Harper")) << c.name;
+        const LookupResult byIsbn = service().lookupByISBN(isbn).result();
+        ASSERT_TRUE(byIsbn.metadata) << c.name;
+        EXPECT_EQ(byIsbn.metadata->publisher, QStringLiteral("Penguin")) << c.name;
+        const LookupResult byTitle = service().lookupByTitleAuthor(QStringLiteral("T"), QStringLiteral("A")).result();
+        ASSERT_TRUE(byTitle.metadata) << c.name;
+        EXPECT_EQ(byTitle.metadata->publisher, QStringLiteral("Harper")) << c.name;
         EXPECT_EQ(requestedPaths(),
             (QList<QByteArray> { "/books/v1/volumes", "/api/books", "/books/v1/volumes", "/search.json" }))
             << c.name;
+        EXPECT_EQ(byIsbn.failure, c.failure) << c.name;
+        EXPECT_EQ(byTitle.failure, c.failure) << c.name;
     }
 
+    // Both services answer that they know no such book: nothing, and no failure.
     serve({});
-    EXPECT_FALSE(service().lookupByISBN(isbn));
-    EXPECT_FALSE(service().lookupByTitleAuthor(QStringLiteral("T"), QString()));
-    const BookMetadataService unreachable({ LoopbackHttpServer::closedPortUrl(), LoopbackHttpServer::closedPortUrl() });
-    EXPECT_FALSE(unreachable.lookupByISBN(isbn));
+    for (const LookupResult& nothing : { service().lookupByISBN(isbn).result(),
+             service().lookupByTitleAuthor(QStringLiteral("T"), QString()).result() }) {
+        EXPECT_FALSE(nothing.metadata);
+        EXPECT_FALSE(nothing.failed());
+    }
+    const LookupResult unreachable
+        = BookMetadataService(client, { LoopbackHttpServer::closedPortUrl(), LoopbackHttpServer::closedPortUrl() })
+              .lookupByISBN(isbn)
+              .result();
+    EXPECT_FALSE(unreachable.metadata);
+    EXPECT_EQ(unreachable.failure, QStringLiteral("Google Books: Connection refused."));
 }
 
-TEST_F(ServiceTest, answersBeyondTheSizeLimitAndStalledServicesGiveNothing)
+TEST_F(ServiceTest, answersBeyondTheSizeLimitAndStalledServicesAreFailures)
 {
     // A valid answer padded far beyond the default limit.
     QByteArray huge = googleVolume;
     huge.insert(huge.size() - 1, ", \"padding\": \"" + QByteArray(6 * 1024 * 1024, 'p') + "\"");
     serve({ { "/books/v1/volumes", HttpResponse::json(huge) }, { "/api/books", HttpResponse::json(huge) } });
-    EXPECT_FALSE(service().lookupByISBN(QStringLiteral("9780306406157")));
+    const LookupResult tooLarge = service().lookupByISBN(QStringLiteral("9780306406157")).result();
+    EXPECT_FALSE(tooLarge.metadata);
+    EXPECT_EQ(tooLarge.failure, QStringLiteral("Google Books: The answer was larger than 5 MB."));
     EXPECT_EQ(server.requests().size(), 2);
 
     serve({ { "/books/v1/volumes", HttpResponse::stalled() },
         { "/search.json", HttpResponse::json(openLibrarySearch) } });
-    const std::optional<BookMetadata> afterTimeout
-        = service({ 200, 5 * 1024 * 1024 }).lookupByTitleAuthor(QStringLiteral("T"), QStringLiteral("A"));
-    ASSERT_TRUE(afterTimeout);
-    EXPECT_EQ(afterTimeout->publisher, QStringLiteral("Harper"));
+    HttpClient impatient({ std::chrono::milliseconds(300) });
+    const LookupResult afterTimeout = BookMetadataService(impatient, { server.url(), server.url() })
+                                          .lookupByTitleAuthor(QStringLiteral("T"), QStringLiteral("A"))
+                                          .result();
+    ASSERT_TRUE(afterTimeout.metadata);
+    EXPECT_EQ(afterTimeout.metadata->publisher, QStringLiteral("Harper"));
+    EXPECT_EQ(afterTimeout.failure, QStringLiteral("Google Books: No complete answer within 0.3 seconds."));
+}
+
+TEST_F(ServiceTest, stoppingALookupAbortsItsRequestAndAsksNoOtherService)
+{
+    serve({ { "/books/v1/volumes", HttpResponse::stalled() } });
+    std::stop_source stop;
+    QFuture<LookupResult> lookup = service().lookupByISBN(QStringLiteral("9780306406157"), stop.get_token());
+    ASSERT_TRUE(test::waitFor([&] { return server.inFlight() == 1; }));
+    stop.request_stop();
+    const LookupResult stopped = lookup.result();
+    EXPECT_FALSE(stopped.metadata);
+    EXPECT_EQ(stopped.failure, QStringLiteral("Google Books: Cancelled."));
+    EXPECT_EQ(requestedPaths(), QList<QByteArray> { "/books/v1/volumes" });
+    EXPECT_TRUE(test::waitFor([&] { return server.inFlight() == 0; }));
 }
 
 TEST(MetadataServiceEndpoints, environmentOverridesThePublicHosts)

@@ -122,3 +122,26 @@ TEST(BookMetadata, jsonOfTheWrongShapeIsRejected)
     EXPECT_FALSE(m->isbn);
     EXPECT_EQ(m->pageCount, 12);
 }
+
+// Subjects from the services are merged with the same bounds as the package's.
+TEST(BookMetadata, subjectsFromEverySourceAreDistinctAndBounded)
+{
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("Subject %1").arg(i % 120) << QString();
+    const QStringList kept = distinctSubjects(many);
+    ASSERT_EQ(kept.size(), maximumSubjects);
+    EXPECT_EQ(kept.first(), QStringLiteral("Subject 0"));
+    EXPECT_EQ(kept.last(), QStringLiteral("Subject 49"));
+
+    BookMetadata receiver;
+    BookMetadata other;
+    other.subjects = many;
+    receiver.fillMissing(other, QStringLiteral("A"));
+    EXPECT_EQ(receiver.subjects, kept);
+
+    // A character outside the basic plane is never split at the cut.
+    const QString emoji = QString(maximumSubjectLength - 2, u'x') + QString::fromUtf8("\xF0\x9F\x93\x9A") + u'y';
+    const QString cut = distinctSubjects({ emoji }).first();
+    EXPECT_EQ(cut, QString(maximumSubjectLength - 2, u'x') + QChar(0x2026));
+}

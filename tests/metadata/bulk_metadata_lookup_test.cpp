@@ -52,10 +52,18 @@ protected:
         return test::waitFor([this] { return !lookup.isRunning(); }, timeoutMs);
     }
 
+    // A whole run; its summary, or nothing when it did not end.
+    QString runOver(const QList<Book>& library, CacheUse cacheUse = CacheUse::answer)
+    {
+        lookup.start(library, cacheUse);
+        return waitUntilFinished() ? lookup.lastRunSummary() : QString();
+    }
+
     QTemporaryDir dir;
     LoopbackHttpServer server;
+    HttpClient client;
     MetadataCacheStore cache { dir.filePath(QStringLiteral("MetadataCache.json")) };
-    BulkMetadataLookup lookup { cache, BookMetadataService({ server.url(), server.url() }) };
+    BulkMetadataLookup lookup { cache, BookMetadataService(client, { server.url(), server.url() }) };
 };
 
 } // namespace
@@ -155,20 +163,66 @@ TEST_F(BulkLookupTest, cancellingLetsTheResolutionsInFlightFinishAndCount)
         EXPECT_FALSE(cache.cachedMetadata(library[i].assetId)) << i;
 }
 
+TEST_F(BulkLookupTest, failedLookupsAreCountedNotCachedAndAskedAgain)
+{
+    const QList<Book> library = books(6);
+    const QList<std::pair<const char*, HttpResponse>> failures = {
+        { "429", HttpResponse::json("{}", 429) },
+        { "503", HttpResponse::json("{}", 503) },
+        { "dropped", HttpResponse::dropped() },
+    };
+    for (const auto& [name, failure] : failures) {
+        server.setHandler([failure](const HttpRequest&) { return failure; });
+        EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 0 of 6 books; 6 could not be looked up"))
+            << name;
+        EXPECT_EQ(lookup.failed(), 6) << name;
+        EXPECT_TRUE(lookup.failureReason().startsWith(QStringLiteral("Google Books: "))) << name;
+        cache.waitUntilIdle();
+        EXPECT_EQ(cache.count(), 0) << name;
+    }
+
+    serveSlowly(0);
+    EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 6 of 6 books"));
+    EXPECT_EQ(lookup.failed(), 0);
+    EXPECT_TRUE(lookup.failureReason().isEmpty());
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.count(), 6);
+}
+
+TEST_F(BulkLookupTest, retryingLooksUpOnlyTheBooksWithoutMetadata)
+{
+    serveSlowly(0);
+    const QList<Book> library = books(3) + books(2, QStringLiteral("Unknown"));
+    EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 3 of 5 books"));
+    server.clearRequests();
+
+    // The services now know the two books.
+    server.setHandler([](const HttpRequest&) { return HttpResponse::json(googleVolume); });
+    EXPECT_EQ(runOver(library), QStringLiteral("Found metadata for 3 of 5 books"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(runOver(library, CacheUse::retryEmpty), QStringLiteral("Found metadata for 5 of 5 books"));
+    ASSERT_EQ(server.requests().size(), 2);
+    for (const HttpRequest& request : server.requests())
+        EXPECT_TRUE(request.queryValue(QStringLiteral("q")).startsWith(QStringLiteral("intitle:\"Unknown")));
+}
+
 TEST(BulkLookupLifetime, destroyingARunningLookupWaitsForItsResolutions)
 {
     QTemporaryDir dir;
     LoopbackHttpServer server;
     server.setHandler([](const HttpRequest&) { return HttpResponse::stalled(); });
+    HttpClient client;
     MetadataCacheStore cache(dir.filePath(QStringLiteral("MetadataCache.json")));
     {
-        BulkMetadataLookup lookup(cache, BookMetadataService({ server.url(), server.url() }));
+        BulkMetadataLookup lookup(cache, BookMetadataService(client, { server.url(), server.url() }));
         Book b;
         b.assetId = QStringLiteral("A");
         b.title = QStringLiteral("T");
         lookup.start({ b, b, b, b, b });
         ASSERT_TRUE(test::waitFor([&] { return server.requests().size() == 4; }));
     }
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_TRUE(test::waitFor([&] { return server.inFlight() == 0; }));
     cache.waitUntilIdle();
     EXPECT_EQ(cache.count(), 0);
 }

@@ -1,12 +1,16 @@
 #include "metadata/epub_reader.h"
 
+#include "support/child_process.h"
 #include "support/epub_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pagelark;
 using test::packageDocument;
@@ -178,6 +182,24 @@ TEST(EpubReader, hostileDocumentsEndQuickly)
     EXPECT_LT(timer.elapsed(), 60000); // generous: only guards against a hang
 }
 
+// A package listing 200,000 subjects once took 54 s and kept every one of them.
+TEST(EpubReader, subjectsAreDistinctAndBounded)
+{
+    const QString longSubject(maximumSubjectLength + 100, u'L');
+    QString elements = QStringLiteral("<dc:subject>Sea</dc:subject><dc:subject>%1</dc:subject>").arg(longSubject);
+    elements.reserve(200000 * 40);
+    for (int i = 0; i < 200000; ++i)
+        elements
+            += QStringLiteral("<dc:subject>%1</dc:subject>").arg(i % 2 ? QStringLiteral("Sea") : QString::number(i));
+    const BookMetadata m = parsePackageDocument(packageDocument(elements));
+
+    ASSERT_EQ(m.subjects.size(), maximumSubjects);
+    EXPECT_EQ(m.subjects[0], QStringLiteral("Sea"));
+    EXPECT_EQ(m.subjects[1], longSubject.left(maximumSubjectLength - 1) + QChar(0x2026));
+    EXPECT_EQ(m.subjects[2], QStringLiteral("0"));
+    EXPECT_EQ(m.subjects.last(), QString::number(2 * (maximumSubjects - 3)));
+}
+
 TEST(EpubReader, readsAnUnpackedFolder)
 {
     QTemporaryDir dir;
@@ -258,4 +280,35 @@ TEST(EpubReader, packagePathsThatLeaveTheBookFolderGiveNoResult)
     QDir().mkpath(book + QStringLiteral("/OEBPS"));
     writeEpubFolder(book, useful, QStringLiteral("OEBPS/../content.opf"));
     EXPECT_TRUE(readEPUBMetadata(book));
+}
+
+TEST(EpubReader, aFifoInPlaceOfAFileGivesNoResultInsteadOfWaiting)
+{
+    // Opening a FIFO for reading waits for a writer forever: each case runs in a child that is
+    // killed if it hangs.
+    QTemporaryDir dir;
+    const QByteArray useful = packageDocument(QStringLiteral("<dc:publisher>P</dc:publisher>"));
+    const QString fifo = dir.filePath(QStringLiteral("a.fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    struct Case {
+        const char* book;
+        const char* replaced; // this file of the book is a FIFO, or a link to one
+        bool link;
+    };
+    const Case cases[] = {
+        { "container.epub", "META-INF/container.xml", false },
+        { "linked-container.epub", "META-INF/container.xml", true },
+        { "package.epub", "OEBPS/content.opf", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book);
+        const QString book = dir.filePath(QString::fromUtf8(c.book));
+        writeEpubFolder(book, useful);
+        ASSERT_TRUE(readEPUBMetadata(book)); // usable before the file is replaced
+        const QString replaced = book + u'/' + QString::fromUtf8(c.replaced);
+        QFile::remove(replaced);
+        ASSERT_TRUE(c.link ? QFile::link(fifo, replaced) : mkfifo(QFile::encodeName(replaced).constData(), 0644) == 0);
+        EXPECT_EQ(test::exitCodeInChild([&] { return readEPUBMetadata(book) ? 1 : 0; }, 10000), 0)
+            << "no outcome: the child hung";
+    }
 }

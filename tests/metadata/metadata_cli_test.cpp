@@ -92,16 +92,22 @@ protected:
 
 } // namespace
 
+// Offline, the package is shown but not remembered: the services were never asked.
 TEST_F(MetadataCliTest, oneBookOfflineFromItsPackage)
 {
     const CliRun plain = run({ QStringLiteral("WALDEN") }, LoopbackHttpServer::closedPortUrl());
-    ASSERT_EQ(plain.exitCode, 0) << qPrintable(plain.err);
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.err,
+        QStringLiteral("The online lookup failed, so nothing new was cached: Google Books: Connection refused.\n"));
     EXPECT_TRUE(plain.out.startsWith(QStringLiteral("Walden\nHenry David Thoreau\n"))) << qPrintable(plain.out);
     EXPECT_TRUE(plain.out.contains(QStringLiteral("Publisher: Ticknor and Fields"))) << qPrintable(plain.out);
     EXPECT_TRUE(plain.out.contains(QStringLiteral("ISBN:      9780306406157")));
     EXPECT_TRUE(plain.out.contains(QStringLiteral("Sources:   Apple Books library, EPUB file")));
     EXPECT_TRUE(plain.out.contains(QStringLiteral("Life in the woods.")));
 
+    EXPECT_FALSE(QFile::exists(cacheFile()));
+
+    // The services answer that they know no such book: that is remembered.
     const CliRun json = run({ QStringLiteral("WALDEN"), QStringLiteral("--json") }, server.url());
     ASSERT_EQ(json.exitCode, 0) << qPrintable(json.err);
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
@@ -109,8 +115,10 @@ TEST_F(MetadataCliTest, oneBookOfflineFromItsPackage)
     const QJsonObject metadata = object.value(QStringLiteral("metadata")).toObject();
     EXPECT_EQ(metadata.value(QStringLiteral("publishedDate")).toString(), QStringLiteral("1854"));
     EXPECT_EQ(metadata.value(QStringLiteral("subjects")).toArray(), QJsonArray { QStringLiteral("Nature") });
-    // The second run came from the cache: the server was never asked.
-    EXPECT_TRUE(server.requests().isEmpty());
+    const qsizetype asked = server.requests().size();
+    EXPECT_EQ(asked, 4); // by ISBN and by title, each Google Books then Open Library
+    EXPECT_EQ(run({ QStringLiteral("WALDEN") }, server.url()).exitCode, 0);
+    EXPECT_EQ(server.requests().size(), asked) << "the third run came from the cache";
 }
 
 TEST_F(MetadataCliTest, refreshAsksTheOnlineServicesAgain)
@@ -129,12 +137,57 @@ TEST_F(MetadataCliTest, refreshAsksTheOnlineServicesAgain)
 
     EXPECT_EQ(run({ QStringLiteral("BOOK3") }, server.url()).exitCode, 0);
     EXPECT_EQ(server.requests().size(), 1);
-    server.setHandler([](const HttpRequest&) { return HttpResponse::notFound(); });
+    server.setHandler([](const HttpRequest&) {
+        return HttpResponse::json(R"({"items": [{"volumeInfo": {"publisher": "New House"}}]})");
+    });
     const CliRun refreshed = run({ QStringLiteral("BOOK3"), QStringLiteral("--refresh") }, server.url());
     EXPECT_EQ(refreshed.exitCode, 0);
-    EXPECT_TRUE(refreshed.out.contains(QStringLiteral("No additional metadata found for this book.")))
-        << qPrintable(refreshed.out);
-    EXPECT_EQ(server.requests().size(), 3); // Google Books, then Open Library
+    EXPECT_TRUE(refreshed.out.contains(QStringLiteral("Publisher: New House"))) << qPrintable(refreshed.out);
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+// A refresh during an outage, or one the services answer with nothing, keeps the good record.
+TEST_F(MetadataCliTest, refreshNeverReplacesAGoodRecordWithAnEmptyOne)
+{
+    server.setHandler([](const HttpRequest&) { return HttpResponse::json(googleVolume); });
+    ASSERT_EQ(run({ QStringLiteral("BOOK3") }, server.url()).exitCode, 0);
+
+    server.setHandler([](const HttpRequest&) { return HttpResponse::json("{}", 503); });
+    const CliRun outage = run({ QStringLiteral("BOOK3"), QStringLiteral("--refresh") }, server.url());
+    EXPECT_EQ(outage.exitCode, 1);
+    EXPECT_TRUE(outage.out.contains(QStringLiteral("Publisher: Online House"))) << qPrintable(outage.out);
+    EXPECT_EQ(outage.err,
+        QStringLiteral("The online lookup failed, so nothing new was cached: Google Books: The server answered 503 "
+                       "Service Unavailable.\n"));
+    const CliRun offline
+        = run({ QStringLiteral("BOOK3"), QStringLiteral("--refresh") }, LoopbackHttpServer::closedPortUrl());
+    EXPECT_EQ(offline.exitCode, 1);
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("Publisher: Online House"))) << qPrintable(offline.out);
+
+    server.setHandler([](const HttpRequest&) { return HttpResponse::notFound(); });
+    const CliRun nothing
+        = run({ QStringLiteral("BOOK3"), QStringLiteral("--refresh"), QStringLiteral("--json") }, server.url());
+    EXPECT_EQ(nothing.exitCode, 0) << qPrintable(nothing.err);
+    const QJsonObject metadata
+        = QJsonDocument::fromJson(nothing.out.toUtf8()).object().value(QStringLiteral("metadata")).toObject();
+    EXPECT_EQ(metadata.value(QStringLiteral("publisher")).toString(), QStringLiteral("Online House"));
+}
+
+// One byte every second, without end: the lookup gives up when the 15-second deadline runs out.
+TEST_F(MetadataCliTest, aDrippingServerCannotHoldALookup)
+{
+    server.setHandler([](const HttpRequest& request) {
+        return request.path == "/books/v1/volumes" ? HttpResponse::dripping(1000, QByteArray(100000, ' '))
+                                                   : HttpResponse::notFound();
+    });
+    QProcess process;
+    startCli(process, { QStringLiteral("BOOK3") }, server.url());
+    ASSERT_TRUE(process.waitForFinished(60000)) << "still waiting after a minute";
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+        QStringLiteral("The online lookup failed, so nothing new was cached: Google Books: No complete answer within "
+                       "15 seconds.\n"));
+    EXPECT_FALSE(QFile::exists(cacheFile()));
 }
 
 TEST_F(MetadataCliTest, badUsageAndUnknownBooksAreReported)
@@ -163,6 +216,50 @@ TEST_F(MetadataCliTest, allBooksEndWithTheSummary)
     QFile cache(cacheFile());
     ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(cache.readAll()).object().size(), 13);
+}
+
+TEST_F(MetadataCliTest, failedLookupsAreNotCachedAndMissingOnesCanBeRetried)
+{
+    // Google Books refuses, Open Library drops the connection: nothing is known about any book.
+    server.setHandler([](const HttpRequest& request) {
+        return request.path == "/books/v1/volumes" ? HttpResponse::json("{}", 429) : HttpResponse::dropped();
+    });
+    const CliRun refused = run({ QStringLiteral("--all") }, server.url());
+    EXPECT_EQ(refused.exitCode, 1);
+    // Walden's record comes from its package and library entry, but the lookup by ISBN failed too.
+    EXPECT_EQ(refused.out, QStringLiteral("Found metadata for 1 of 13 books; 13 could not be looked up\n"));
+    EXPECT_EQ(refused.err,
+        QStringLiteral("13 of the books could not be looked up online and will be asked for again next time: Google "
+                       "Books: The server answered 429 Too Many Requests.\n"));
+    EXPECT_FALSE(QFile::exists(cacheFile()));
+
+    // Answered, but only some books are known: the others are cached as "nothing found".
+    server.setHandler([](const HttpRequest& request) {
+        return request.queryValue(QStringLiteral("q")).contains(QStringLiteral("Book 1"))
+            ? HttpResponse::notFound()
+            : HttpResponse::json(googleVolume);
+    });
+    const CliRun answered = run({ QStringLiteral("--all"), QStringLiteral("--json") }, server.url());
+    EXPECT_EQ(answered.exitCode, 0) << qPrintable(answered.err);
+    const QJsonObject summary = QJsonDocument::fromJson(answered.out.toUtf8()).object();
+    EXPECT_EQ(summary.value(QStringLiteral("summary")).toString(), QStringLiteral("Found metadata for 10 of 13 books"));
+    EXPECT_EQ(summary.value(QStringLiteral("failed")).toInt(), 0);
+    QFile cache(cacheFile());
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(cache.readAll()).object().size(), 13);
+    cache.close();
+
+    // Once the services know them, a plain run answers from the cache; retrying asks only for the three.
+    server.setHandler([](const HttpRequest&) { return HttpResponse::json(googleVolume); });
+    server.clearRequests();
+    EXPECT_EQ(
+        run({ QStringLiteral("--all") }, server.url()).out, QStringLiteral("Found metadata for 10 of 13 books\n"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    const CliRun retried = run({ QStringLiteral("--all"), QStringLiteral("--retry-missing") }, server.url());
+    EXPECT_EQ(retried.exitCode, 0) << qPrintable(retried.err);
+    EXPECT_EQ(retried.out, QStringLiteral("Found metadata for 13 of 13 books\n"));
+    EXPECT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(run({ QStringLiteral("--retry-missing"), QStringLiteral("BOOK1") }, server.url()).exitCode, 2);
 }
 
 TEST_F(MetadataCliTest, interruptCancelsTheBulkLookupCleanly)

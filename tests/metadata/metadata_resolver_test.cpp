@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <thread>
 
 using namespace pagelark;
@@ -41,11 +42,15 @@ protected:
         });
     }
 
-    BookMetadataService service() const { return BookMetadataService({ server.url(), server.url() }); }
+    BookMetadataService service() { return BookMetadataService(client, { server.url(), server.url() }); }
 
-    BookMetadata resolve(const Book& book, bool forceRefresh = false)
+    MetadataResolution resolution(const Book& book, CacheUse cacheUse = CacheUse::answer)
     {
-        return resolveMetadata(book, forceRefresh, cache, service()).result();
+        return resolveMetadata(book, cacheUse, cache, service()).result();
+    }
+    BookMetadata resolve(const Book& book, CacheUse cacheUse = CacheUse::answer)
+    {
+        return resolution(book, cacheUse).metadata;
     }
 
     Book book(const QString& assetId, const QString& title = QStringLiteral("Moby Dick")) const
@@ -66,6 +71,7 @@ protected:
 
     QTemporaryDir dir;
     LoopbackHttpServer server;
+    HttpClient client { { std::chrono::seconds(1) } };
     MetadataCacheStore cache { dir.filePath(QStringLiteral("MetadataCache.json")) };
 };
 
@@ -173,20 +179,113 @@ TEST_F(ResolverTest, everyResultIsCachedAndAnsweredFromTheCacheAfterwards)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(ResolverTest, forceRefreshRedoesEveryLayerAndReplacesTheCachedRecord)
+TEST(MetadataResolver, aFailureIsNotAnAnswer)
+{
+    BookMetadata good;
+    good.publisher = QStringLiteral("P");
+    BookMetadata empty;
+    empty.language = QStringLiteral("en");
+    struct Case {
+        const char* name;
+        const BookMetadata& record;
+        bool failed, foundOnline;
+        std::optional<BookMetadata> cached;
+        bool mayCache;
+    };
+    const Case cases[] = {
+        { "answered, nothing cached", empty, false, false, std::nullopt, true },
+        { "answered, replaces an empty record", good, false, true, empty, true },
+        { "answered, replaces a good record", good, false, true, good, true },
+        { "answered nothing, keeps a good record", empty, false, false, good, false },
+        { "answered nothing, replaces an empty record", empty, false, false, empty, true },
+        { "failed, nothing found online", good, true, false, std::nullopt, false },
+        { "failed, found by the other service", good, true, true, std::nullopt, true },
+        { "failed, found, but a good record is cached", good, true, true, good, false },
+        { "failed, found, an empty record is cached", good, true, true, empty, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mayCache(c.record, c.failed, c.foundOnline, c.cached), c.mayCache) << c.name;
+}
+
+TEST_F(ResolverTest, failuresCacheNothingAndTheNextAnswerIsCached)
+{
+    const QList<std::pair<const char*, HttpResponse>> failures = {
+        { "429", HttpResponse::json("{}", 429) },
+        { "503", HttpResponse::json("{}", 503) },
+        { "dropped", HttpResponse::dropped() },
+        { "timed out", HttpResponse::stalled() },
+    };
+    Book b = book(QStringLiteral("F"));
+    b.path = epubFolder(QStringLiteral("f.epub"), completePackage);
+    for (const auto& [name, failure] : failures) {
+        serveGoogle(failure, failure);
+        const MetadataResolution failed = resolution(b);
+        EXPECT_TRUE(failed.failed()) << name;
+        EXPECT_TRUE(failed.failure.startsWith(QStringLiteral("Google Books: "))) << name;
+        // What the package gave is still shown, but not remembered.
+        EXPECT_EQ(failed.metadata.publisher, QStringLiteral("Package House")) << name;
+        EXPECT_FALSE(failed.metadata.fetchDate) << name;
+        cache.waitUntilIdle();
+        EXPECT_FALSE(cache.cachedMetadata(b.assetId)) << name;
+    }
+
+    serveGoogle(HttpResponse::json(googleVolume));
+    const MetadataResolution answered = resolution(b);
+    EXPECT_FALSE(answered.failed());
+    EXPECT_EQ(answered.metadata.pageCount, 300);
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.cachedMetadata(b.assetId), answered.metadata);
+}
+
+TEST_F(ResolverTest, refreshReplacesTheCachedRecordOnlyWithAnAnswer)
 {
     const Book b = book(QStringLiteral("R"));
     const BookMetadata before = resolve(b);
     ASSERT_EQ(before.publisher, QStringLiteral("Online House"));
     QThread::msleep(1100); // a later fetch date
 
-    serveGoogle(HttpResponse::json("{}", 500));
-    const BookMetadata refreshed = resolve(b, true);
-    EXPECT_FALSE(refreshed.hasContent());
+    // An outage, or services that now find nothing: the good record stays, and is what is shown.
+    serveGoogle(HttpResponse::json("{}", 503), HttpResponse::json("{}", 500));
+    const MetadataResolution outage = resolution(b, CacheUse::refresh);
+    EXPECT_EQ(outage.failure, QStringLiteral("Google Books: The server answered 503 Service Unavailable."));
+    EXPECT_EQ(outage.metadata, before);
+    serveGoogle(HttpResponse::notFound());
+    const MetadataResolution nothing = resolution(b, CacheUse::refresh);
+    EXPECT_FALSE(nothing.failed());
+    EXPECT_EQ(nothing.metadata, before);
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.cachedMetadata(QStringLiteral("R")), before);
+    EXPECT_EQ(server.requests().size(), 1 + 2 + 2);
+
+    // A new answer replaces it, fetch date included.
+    serveGoogle(HttpResponse::json(R"({"items": [{"volumeInfo": {"publisher": "New House"}}]})"));
+    const BookMetadata refreshed = resolve(b, CacheUse::refresh);
+    EXPECT_EQ(refreshed.publisher, QStringLiteral("New House"));
     EXPECT_GT(*refreshed.fetchDate, *before.fetchDate);
     cache.waitUntilIdle();
     EXPECT_EQ(cache.cachedMetadata(QStringLiteral("R")), refreshed);
     EXPECT_EQ(MetadataCacheStore(cache.filePath()).cachedMetadata(QStringLiteral("R")), refreshed);
+}
+
+TEST_F(ResolverTest, retryingEmptyRecordsAsksAgainOnlyForThem)
+{
+    serveGoogle(HttpResponse::notFound());
+    const Book unknown = book(QStringLiteral("U"), QStringLiteral("Unknown"));
+    EXPECT_FALSE(resolve(unknown).hasContent());
+    serveGoogle(HttpResponse::json(googleVolume));
+    const Book known = book(QStringLiteral("K"));
+    EXPECT_TRUE(resolve(known).hasContent());
+    server.clearRequests();
+
+    // Answered from the cache as it stands...
+    EXPECT_FALSE(resolve(unknown).hasContent());
+    EXPECT_TRUE(server.requests().isEmpty());
+    // ...unless empty records are retried: only the empty one is asked for again.
+    EXPECT_EQ(resolve(unknown, CacheUse::retryEmpty).publisher, QStringLiteral("Online House"));
+    EXPECT_TRUE(resolve(known, CacheUse::retryEmpty).hasContent());
+    EXPECT_EQ(server.requests().size(), 1);
+    cache.waitUntilIdle();
+    EXPECT_EQ(cache.cachedMetadata(QStringLiteral("U"))->publisher, QStringLiteral("Online House"));
 }
 
 TEST_F(ResolverTest, cancellingDuringTheOnlineStepReturnsThePartialRecordAndStoresNothing)
@@ -196,11 +295,11 @@ TEST_F(ResolverTest, cancellingDuringTheOnlineStepReturnsThePartialRecordAndStor
     b.epubId = QStringLiteral("urn:isbn:9780306406157");
     b.path = epubFolder(QStringLiteral("x.epub"), completePackage);
 
-    const CancellationFlag cancelled = makeCancellationFlag();
-    QFuture<BookMetadata> future = resolveMetadata(b, false, cache, service(), cancelled);
+    std::stop_source stop;
+    QFuture<MetadataResolution> future = resolveMetadata(b, CacheUse::answer, cache, service(), stop.get_token());
     ASSERT_TRUE(test::waitFor([&] { return !server.requests().isEmpty(); }));
-    cancelled->store(true);
-    const BookMetadata partial = future.result();
+    stop.request_stop();
+    const BookMetadata partial = future.result().metadata;
     EXPECT_EQ(partial.isbn, QStringLiteral("9780306406157"));
     EXPECT_EQ(partial.publisher, QStringLiteral("Package House"));
     EXPECT_EQ(partial.sources, (QStringList { libraryISBNSource, epubFileSource }));
@@ -208,12 +307,15 @@ TEST_F(ResolverTest, cancellingDuringTheOnlineStepReturnsThePartialRecordAndStor
     cache.waitUntilIdle();
     EXPECT_EQ(cache.count(), 0);
 
-    // Cancelling the future itself also stops the work and stores nothing.
-    QFuture<BookMetadata> abandoned = resolveMetadata(b, false, cache, service());
+    EXPECT_TRUE(test::waitFor([&] { return server.inFlight() == 0; }));
+    EXPECT_EQ(server.requests().size(), 1); // no fallback after the stop
+
+    // Cancelling the future itself also aborts the request and stores nothing.
+    QFuture<MetadataResolution> abandoned = resolveMetadata(b, CacheUse::answer, cache, service());
     ASSERT_TRUE(test::waitFor([&] { return server.requests().size() == 2; }));
     abandoned.cancel();
-    ASSERT_TRUE(test::waitFor([&] { return abandoned.isFinished(); }, 5000));
-    metadataThreadPool().waitForDone(5000);
+    EXPECT_TRUE(test::waitFor([&] { return server.inFlight() == 0; }));
+    abandoned.waitForFinished();
     cache.waitUntilIdle();
     EXPECT_EQ(cache.count(), 0);
 }
@@ -238,11 +340,12 @@ TEST_F(ResolverTest, fourResolutionsAndAReaderShareTheCache)
     });
     for (int round = 0; round < 2; ++round) {
         for (qsizetype start = 0; start < books.size(); start += 4) {
-            QList<QFuture<BookMetadata>> batch;
+            QList<QFuture<MetadataResolution>> batch;
             for (qsizetype i = start; i < start + 4; ++i)
-                batch.append(resolveMetadata(books[i], round == 1, cache, service()));
-            for (QFuture<BookMetadata>& future : batch)
-                EXPECT_EQ(future.result().publisher, QStringLiteral("Online House"));
+                batch.append(
+                    resolveMetadata(books[i], round == 1 ? CacheUse::refresh : CacheUse::answer, cache, service()));
+            for (QFuture<MetadataResolution>& future : batch)
+                EXPECT_EQ(future.result().metadata.publisher, QStringLiteral("Online House"));
         }
     }
     done = true;
@@ -251,24 +354,4 @@ TEST_F(ResolverTest, fourResolutionsAndAReaderShareTheCache)
     EXPECT_EQ(cache.count(), 24);
     EXPECT_EQ(server.requests().size(), 48);
     EXPECT_EQ(MetadataCacheStore(cache.filePath()).count(), 24);
-}
-
-TEST(MetadataResolverDefaults, sharedStoreAndEnvironmentServicesAreUsed)
-{
-    test::TempProfile profile;
-    LoopbackHttpServer server;
-    server.setHandler([](const HttpRequest&) { return HttpResponse::json(googleVolume); });
-    qputenv("PAGELARK_GOOGLE_BOOKS_URL", server.url().toString().toUtf8());
-    qputenv("PAGELARK_OPEN_LIBRARY_URL", server.url().toString().toUtf8());
-    Book b;
-    b.assetId = QStringLiteral("shared");
-    b.title = QStringLiteral("T");
-    const BookMetadata m = resolveMetadata(b, false).result();
-    qunsetenv("PAGELARK_GOOGLE_BOOKS_URL");
-    qunsetenv("PAGELARK_OPEN_LIBRARY_URL");
-    EXPECT_EQ(m.publisher, QStringLiteral("Online House"));
-    EXPECT_EQ(server.requests().size(), 1);
-    MetadataCacheStore::shared().waitUntilIdle();
-    EXPECT_EQ(MetadataCacheStore::shared().filePath(), profile.dataFolder() + QStringLiteral("/MetadataCache.json"));
-    EXPECT_EQ(MetadataCacheStore::shared().cachedMetadata(QStringLiteral("shared")), m);
 }

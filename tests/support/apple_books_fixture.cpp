@@ -1,25 +1,20 @@
 #include "support/apple_books_fixture.h"
 
+#include "platform/regular_file.h"
+
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 namespace pagelark::test {
 
 QMap<QString, QByteArray> snapshotFiles(const QString& folder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        // SQLite's shared-memory index is scratch space every reader updates, and a reader of a
-        // WAL database creates an empty log when there is none: neither holds stored data.
-        if (path.endsWith(QLatin1String("-shm"))
-            || (path.endsWith(QLatin1String("-wal")) && QFileInfo(path).size() == 0))
-            continue;
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(path, file.readAll());
+        files.insert(path, openRegularFile(file) ? file.readAll() : QByteArray("(not a regular file)"));
     }
     return files;
 }

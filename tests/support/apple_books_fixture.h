@@ -13,7 +13,8 @@ using fixture::executeSql;
 using fixture::FixtureAnnotation;
 using fixture::FixtureBook;
 
-// Every file below `folder` with its bytes, to prove a load left them untouched.
+// Every file below `folder` (hidden ones too) with its bytes, to prove a load left the folder as
+// it found it: nothing changed, nothing created.
 QMap<QString, QByteArray> snapshotFiles(const QString& folder);
 
 } // namespace pagelark::test

@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace pagelark::test {
 
@@ -24,8 +26,12 @@ QByteArray reasonPhrase(int status)
         return "Found";
     case 404:
         return "Not Found";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -91,9 +97,24 @@ HttpResponse HttpResponse::redirect(const QByteArray& location, int status)
 
 HttpResponse HttpResponse::stalled()
 {
-    HttpResponse response;
-    response.stall = true;
+    return { .stall = true };
+}
+
+HttpResponse HttpResponse::dropped()
+{
+    return { .drop = true };
+}
+
+HttpResponse HttpResponse::dripping(int intervalMs, QByteArray body)
+{
+    HttpResponse response = json(std::move(body));
+    response.dripIntervalMs = intervalMs;
     return response;
+}
+
+HttpResponse HttpResponse::headerFlood()
+{
+    return { .floodHeaders = true };
 }
 
 LoopbackHttpServer::LoopbackHttpServer()
@@ -156,13 +177,24 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
         handler = m_handler;
     }
     const HttpResponse response = handler(request);
-    const auto finish = [this] {
+    const auto finish = [this, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
         QMutexLocker lock(&m_mutex);
         --m_inFlight;
     };
-    if (response.stall) {
+    if (response.stall || response.floodHeaders) {
         // Counted as answered once the client gives up.
         QObject::connect(socket, &QTcpSocket::disconnected, m_context, finish);
+        QObject::connect(socket, &QTcpSocket::errorOccurred, m_context, finish);
+        if (response.floodHeaders)
+            flood(socket);
+        return;
+    }
+    if (response.drop) {
+        finish();
+        socket->abort();
+        socket->deleteLater();
         return;
     }
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -174,12 +206,47 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpRequest& request)
     bytes += response.body;
 
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(response.delayMs, m_context, [guarded, bytes, finish] {
+    QTimer::singleShot(response.delayMs, m_context, [this, guarded, bytes, finish, drip = response.dripIntervalMs] {
+        if (guarded && drip > 0) {
+            // Still being answered until the last byte is out or the client leaves.
+            QObject::connect(guarded, &QTcpSocket::disconnected, m_context, finish);
+            QObject::connect(guarded, &QTcpSocket::errorOccurred, m_context, finish);
+            this->drip(guarded, bytes, drip);
+            return;
+        }
         finish();
         if (!guarded)
             return;
         guarded->write(bytes);
         guarded->disconnectFromHost();
+    });
+}
+
+void LoopbackHttpServer::drip(QTcpSocket* socket, const QByteArray& bytes, int intervalMs)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+        if (*sent == bytes.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes.mid((*sent)++, 1));
+    });
+    timer->start(intervalMs);
+}
+
+void LoopbackHttpServer::flood(QTcpSocket* socket)
+{
+    // Refilled whenever the last chunk has gone out, so the client sees headers arrive as fast
+    // as it reads them, for as long as it keeps the connection.
+    const QByteArray line = "X-Flood: " + QByteArray(1000, 'f') + "\r\n";
+    const QByteArray chunk = line.repeated(64);
+    socket->write("HTTP/1.1 200 OK\r\n" + chunk);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            socket->write(chunk);
     });
 }
 
@@ -209,6 +276,12 @@ void LoopbackHttpServer::clearRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
+}
+
+int LoopbackHttpServer::inFlight() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_inFlight;
 }
 
 int LoopbackHttpServer::maximumInFlight() const

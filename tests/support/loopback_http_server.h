@@ -32,12 +32,18 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers = { { "Content-Type", "application/json" } };
     int delayMs = 0;
     bool stall = false; // read the request, never answer
+    bool drop = false; // read the request, then close the connection without a word
     bool omitContentLength = false; // the body then ends when the connection closes
+    int dripIntervalMs = 0; // when set, the answer goes out one byte per interval
+    bool floodHeaders = false; // after the status line, header lines without end
 
     static HttpResponse json(QByteArray body, int status = 200);
     static HttpResponse notFound();
     static HttpResponse redirect(const QByteArray& location, int status = 302);
     static HttpResponse stalled();
+    static HttpResponse dropped();
+    static HttpResponse dripping(int intervalMs, QByteArray body = QByteArray(1000, ' '));
+    static HttpResponse headerFlood();
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for the online-service tests. It runs on its own thread,
@@ -58,6 +64,7 @@ public:
     QList<HttpRequest> requests() const;
     QList<HttpRequest> requests(const QByteArray& path) const;
     void clearRequests();
+    int inFlight() const; // requests read and not yet answered (a stalled one until the client leaves)
     int maximumInFlight() const;
     void resetMaximumInFlight();
 
@@ -67,6 +74,8 @@ public:
 private:
     void startServing();
     void answer(QTcpSocket* socket, const HttpRequest& request);
+    void drip(QTcpSocket* socket, const QByteArray& bytes, int intervalMs);
+    void flood(QTcpSocket* socket);
 
     QThread m_thread;
     QObject* m_context = nullptr; // lives on m_thread; owns the server and the sockets

@@ -18,6 +18,8 @@ Rectangle {
     property string annotationId
     property string annotationUuid
     property bool isSelected: false
+    // The chapter the passage is in; empty when unknown.
+    property string chapter
     signal toggleSelection()
 
     property bool wasCopied: false
@@ -167,6 +169,17 @@ Rectangle {
                 help: card.isCopiedChecked ? "Marked as copied — click to unmark" : "Mark as copied"
                 onClicked: card.setCopiedMark(!card.isCopiedChecked)
             }
+        }
+
+        Text {
+            objectName: "chapterCaption"
+            visible: card.chapter.length > 0
+            Layout.fillWidth: true
+            text: card.chapter
+            elide: Text.ElideRight
+            font.pixelSize: theme.caption
+            font.italic: true
+            color: theme.secondaryText
         }
 
         Rectangle {

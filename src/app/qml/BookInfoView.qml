@@ -31,6 +31,7 @@ Popup {
         objectName: "bookInfoModel"
         source: popover.source
         settings: popover.settings
+        client: httpClient
         active: popover.opened
     }
 

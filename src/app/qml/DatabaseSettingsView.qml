@@ -25,6 +25,7 @@ ScrollView {
         backupStore: root.backupStore
         metadataCache: root.metadataCache
         settings: root.settings
+        client: httpClient
     }
     readonly property var lookup: dbModel.lookup
     readonly property bool lookupRunning: lookup !== null && lookup.isRunning
@@ -203,8 +204,18 @@ ScrollView {
                         enabled: dbModel.canLookUp
                         onClicked: dbModel.startLookup()
                     }
+                    ActionButton {
+                        objectName: "retryMissingButton"
+                        text: "Retry Books Without Metadata"
+                        symbol: "arrow.clockwise"
+                        help: "Look up again the books for which nothing was found before"
+                        enabled: dbModel.canLookUp
+                        onClicked: dbModel.retryBooksWithoutMetadata()
+                    }
                     Text {
                         objectName: "metadataStatus"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
                         text: dbModel.metadataStatusText
                         font.pixelSize: theme.caption
                         color: theme.secondaryText
@@ -240,6 +251,37 @@ ScrollView {
                     onClicked: root.copiedStore.clearAll()
                 }
                 Item { Layout.fillWidth: true }
+            }
+        }
+
+        FormSection {
+            title: "Apple Books and Exports"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            SwitchRow {
+                objectName: "followAppleBooksChanges"
+                title: "Follow Changes in Apple Books"
+                explanation: "Reload a couple of seconds after Apple Books saves a highlight or note"
+                help: "Watch Apple Books' database while the library is shown from Apple Books"
+                checked: root.settings ? root.settings.followAppleBooksChanges : true
+                onToggled: checked => root.settings.followAppleBooksChanges = checked
+            }
+            SwitchRow {
+                objectName: "searchIgnoresAccents"
+                title: "Ignore Accents When Searching a Book"
+                explanation: "The pane's search finds \u201ccafe\u201d in \u201cCaf\u00e9\u201d, as the search of all highlights does"
+                help: "Compare the pane's search without case, accents or ligatures"
+                checked: root.settings ? root.settings.searchIgnoresAccents : false
+                onToggled: checked => root.settings.searchIgnoresAccents = checked
+            }
+            SwitchRow {
+                objectName: "includeChapterTitlesInExports"
+                divider: false
+                title: "Include Chapter Titles in Exports"
+                explanation: "A chapter line above each chapter's first annotation; a Chapter column in CSV"
+                help: "Chapters come from the book's EPUB on this computer, or from Apple Books"
+                checked: root.settings ? root.settings.includeChapterTitlesInExports : false
+                onToggled: checked => root.settings.includeChapterTitlesInExports = checked
             }
         }
 

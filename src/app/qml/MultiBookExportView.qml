@@ -43,6 +43,7 @@ Sheet {
     ExportBooksSheetModel {
         id: exportModel
         objectName: "exportModel"
+        includeChapters: typeof settings !== "undefined" && settings ? settings.includeChapterTitlesInExports : false
     }
 
     Shortcut {
