@@ -94,6 +94,8 @@ TEST_F(ChaptersAndSearchTest, highlightsScopeFindsPassagesAndOpensTheChosenOne)
     app->click(app->findVisible(QStringLiteral("bookRow2")));
     ASSERT_EQ(selectedTitle(), QStringLiteral("Meditations"));
 
+    app->window()->requestActivate(); // a window shortcut needs the active window (xcb)
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
     QTest::keyClick(app->window(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     app->settle();
     QQuickItem* sidebar = app->find(QStringLiteral("librarySidebar"));
