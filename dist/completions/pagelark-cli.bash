@@ -12,7 +12,7 @@ _pagelark_cli()
         cword=$COMP_CWORD
     fi
 
-    local commands="books book search export help metadata backup diagnostics stats"
+    local commands="books book search export sync help metadata backup diagnostics stats"
     local common="--data-folder --no-backup --help --version"
 
     # Options that take a value: complete the value.
@@ -22,13 +22,21 @@ _pagelark_cli()
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        -o | --output)
+        -o | --output | --template)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W "markdown text csv md txt" -- "$cur"))
+            COMPREPLY=($(compgen -W "markdown text csv json html md txt" -- "$cur"))
+            return
+            ;;
+        --type)
+            COMPREPLY=($(compgen -W "highlight note note-with-highlight" -- "$cur"))
+            return
+            ;;
+        --since)
+            COMPREPLY=($(compgen -W "7 30 90 365" -- "$cur"))
             return
             ;;
         --source)
@@ -36,6 +44,11 @@ _pagelark_cli()
             return
             ;;
         --sort)
+            # export --book orders annotations; everything else orders books.
+            if [[ " ${words[*]} " == *" export "* && " ${words[*]} " == *" --book "* ]]; then
+                COMPREPLY=($(compgen -W "dateNewest dateOldest textAZ textZA" -- "$cur"))
+                return
+            fi
             COMPREPLY=($(compgen -W "mostRecent oldest annotationCount annotationCountAsc title titleDesc
                 author authorDesc totalWords totalWordsAsc" -- "$cur"))
             return
@@ -51,7 +64,8 @@ _pagelark_cli()
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         case $word in
-            --data-folder | --source | --format | --sort | --book | --search | --genre | -o | --output)
+            --data-folder | --source | --format | --sort | --book | --search | --genre | -o | --output | --type | \
+                --since | --template)
                 ((i++))
                 ;;
             -*) ;;
@@ -78,7 +92,18 @@ _pagelark_cli()
         books) options="--source --include-orphans --json --annotations --search --genre --sort" ;;
         book) options="--source --include-orphans --json" ;;
         search) options="--source --include-orphans --json" ;;
-        export) options="--source --book --all --format -o --output --chapters" ;;
+        export)
+            options="--source --book --all --format -o --output --include-orphans --search --sort --genre --type
+                --since --hide-copied --iso-dates --chapters"
+            ;;
+        sync)
+            if [[ $cur != -* ]]; then
+                compopt -o filenames 2>/dev/null
+                COMPREPLY=($(compgen -d -- "$cur"))
+                return
+            fi
+            options="--source --template"
+            ;;
         help) options="--json --full" ;;
         metadata) options="--all --retry-missing --refresh --json" ;;
         diagnostics) options="--json" ;;

@@ -1,5 +1,7 @@
 #include "app/annotation_card.h"
 
+#include <QGuiApplication>
+
 namespace pagelark {
 
 QString copyText(const std::optional<QString>& selectedText, const std::optional<QString>& note)
@@ -13,29 +15,6 @@ QString copyText(const std::optional<QString>& selectedText, const std::optional
         text += *note;
     }
     return text;
-}
-
-NamedColor kindColor(std::int64_t type)
-{
-    switch (type) {
-    case AnnotationKind::noteWithHighlight:
-        return NamedColor::Blue;
-    case AnnotationKind::highlight:
-        return NamedColor::Yellow;
-    case AnnotationKind::note:
-        return NamedColor::Green;
-    default:
-        return NamedColor::Gray;
-    }
-}
-
-NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors)
-{
-    if (useHighlightStyleColors) {
-        if (const auto color = highlightColor(colorIndex))
-            return *color;
-    }
-    return kindColor(type);
 }
 
 std::optional<NamedColor> recencyColor(std::optional<QDateTime> created, const QDateTime& now)
@@ -85,6 +64,11 @@ QString Cards::recencyColorName(const QDateTime& created) const
 QString Cards::copyText(const QString& selectedText, const QString& note) const
 {
     return pagelark::copyText(selectedText, note);
+}
+
+bool Cards::shiftHeld() const
+{
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
 } // namespace pagelark

@@ -17,12 +17,6 @@ namespace pagelark {
 // "Note: " with the note when there are both.
 QString copyText(const std::optional<QString>& selectedText, const std::optional<QString>& note);
 
-// The kind colour: note with highlight blue, highlight yellow, note green, anything else gray.
-NamedColor kindColor(std::int64_t type);
-
-// The card's colour: the Apple Books highlight colour when asked for and known, else the kind colour.
-NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors);
-
 // The date badge's dot: red the same day (fewer than 24 hours), orange within a week (or a date in
 // the future), none (the secondary colour) after that or without a date.
 std::optional<NamedColor> recencyColor(std::optional<QDateTime> created, const QDateTime& now);
@@ -43,6 +37,8 @@ public:
     Q_INVOKABLE QString recencyColorName(const QDateTime& created) const;
     Q_INVOKABLE QString kindSymbolName(int type) const { return kindSymbol(type); }
     Q_INVOKABLE QString copyText(const QString& selectedText, const QString& note) const;
+    // Whether the click being handled was made with Shift held (extend the selection).
+    Q_INVOKABLE bool shiftHeld() const;
 };
 
 } // namespace pagelark

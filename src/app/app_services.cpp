@@ -1,13 +1,14 @@
 #include "app/app_services.h"
 
 #include "app/folder_access.h"
+#include "app/save_location.h"
 #include "app/symbol_image_provider.h"
 #include "app/theme.h"
-#include "library/apple_books_database.h"
 #include "platform/http_client.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,6 +26,7 @@ void exposeServices(QQmlEngine& engine, const AppServices& services)
     context->setContextProperty(QStringLiteral("bookPrefs"), services.bookPrefs);
     context->setContextProperty(QStringLiteral("database"), services.database);
     context->setContextProperty(QStringLiteral("folderAccess"), services.folderAccess);
+    context->setContextProperty(QStringLiteral("saveLocation"), services.saveLocation);
     context->setContextProperty(QStringLiteral("httpClient"), services.httpClient);
 
     if (services.theme && services.settings) {

@@ -11,6 +11,7 @@ class BookPreferencesStore;
 class CopiedAnnotationsStore;
 class FolderAccess;
 class HttpClient;
+class SaveLocation;
 class SettingsManager;
 class Theme;
 
@@ -22,6 +23,7 @@ struct AppServices {
     BookPreferencesStore* bookPrefs = nullptr;
     AppleBooksDatabase* database = nullptr;
     FolderAccess* folderAccess = nullptr;
+    SaveLocation* saveLocation = nullptr;
     HttpClient* httpClient = nullptr;
 };
 

@@ -115,7 +115,12 @@ void BookInfoModel::setActive(bool active)
         load(false);
     } else if (!active) {
         // The closed panel keeps nothing: reopening shows the waiting state and resolves again.
-        cancel();
+        // The lookup the panel started on opening stops; a Refresh the user asked for runs on
+        // and stores what it finds for next time.
+        if (m_loadIsRefresh)
+            letLoadFinishAlone();
+        else
+            cancel();
         m_metadata.reset();
         emit contentChanged();
     }
@@ -133,6 +138,7 @@ void BookInfoModel::load(bool forceRefresh)
     cancel();
     auto* watcher = new QFutureWatcher<MetadataResolution>(this);
     m_watcher = watcher;
+    m_loadIsRefresh = forceRefresh;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (watcher != m_watcher)
@@ -146,6 +152,18 @@ void BookInfoModel::load(bool forceRefresh)
     watcher->setFuture(m_resolver(m_book, forceRefresh));
     emit isLoadingChanged();
     emit contentChanged();
+}
+
+void BookInfoModel::letLoadFinishAlone()
+{
+    if (!m_watcher)
+        return;
+    // Without its watcher the resolution goes on and stores what it finds; only its answer to us
+    // is dropped.
+    m_watcher->disconnect(this);
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
+    emit isLoadingChanged();
 }
 
 void BookInfoModel::cancel()

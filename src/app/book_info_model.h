@@ -21,7 +21,8 @@ class HttpClient;
 class SettingsManager;
 
 // The Book Info popover: resolves the shown book's metadata while the popover is open and
-// turns book and record into the rows it draws. A closed popover cancels its resolution.
+// turns book and record into the rows it draws. Closing the popover cancels the lookup it made
+// on opening, but not a Refresh the user asked for.
 class BookInfoModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -92,6 +93,7 @@ signals:
 private:
     void load(bool forceRefresh);
     void cancel();
+    void letLoadFinishAlone();
     void takeBookFromSource();
     QString formatDate(const QDateTime& date) const;
 
@@ -104,6 +106,8 @@ private:
     bool m_active = false;
     std::optional<BookMetadata> m_metadata;
     QFutureWatcher<MetadataResolution>* m_watcher = nullptr;
+    // The running load is a Refresh the user asked for (not the lookup made on opening).
+    bool m_loadIsRefresh = false;
 };
 
 } // namespace pagelark

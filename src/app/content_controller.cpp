@@ -4,14 +4,17 @@
 #include "browse/library_list_model.h"
 #include "export/book_export.h"
 #include "export/export_format.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/database_error.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
+#include <QFileInfo>
 #include <QKeySequence>
+#include <QUrl>
+#include <algorithm>
 
 namespace pagelark {
 
@@ -264,19 +267,36 @@ QString ContentController::exportExtension(int format) const
     return exportFormat ? fileExtension(*exportFormat) : QString();
 }
 
-QString ContentController::saveExport(int scope, int format, const QUrl& destination) const
+void ContentController::selectRange(int anchor, int row)
+{
+    const int count = m_annotations->rowCount();
+    if (anchor < 0 || anchor >= count)
+        anchor = row;
+    if (row < 0 || row >= count)
+        return;
+    for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i) {
+        if (!m_annotations->data(m_annotations->index(i), AnnotationListModel::IsSelectedRole).toBool())
+            m_annotations->toggleSelection(i);
+    }
+}
+
+QString ContentController::saveExport(int scope, int format, const QString& destination) const
 {
     const auto exportScope = scopeAt(scope);
     const auto exportFormat = formatAt(format);
     if (!exportScope || !exportFormat)
         return QStringLiteral("Unknown export.");
-    if (!destination.isLocalFile())
-        return QStringLiteral("Only local files can be written.");
-    const ExportOptions options { .chapters = m_settings && m_settings->includeChapterTitlesInExports() };
+    const QUrl url(destination);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : destination;
+    // Never a path relative to wherever the app happens to run.
+    if (!QFileInfo(path).isAbsolute())
+        return QStringLiteral("No file name was given.");
+    const ExportOptions options { .isoDates = m_settings && m_settings->isoDatesInCsv(),
+        .chapters = m_settings && m_settings->includeChapterTitlesInExports() };
     const QString text = exportText(
         m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat, options);
     QString error;
-    if (!saveBookExport(destination.toLocalFile(), text, &error))
+    if (!saveBookExport(path, text, &error))
         return error.isEmpty() ? QStringLiteral("The file could not be written.") : error;
     return QString();
 }

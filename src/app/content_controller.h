@@ -3,11 +3,11 @@
 #include "browse/annotation_list_model.h"
 #include "browse/library_list_model.h"
 #include "browse/library_search_model.h"
-#include "library/apple_books_database.h"
 #include "metadata/chapter_table_cache.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,8 +66,10 @@ public:
     Q_INVOKABLE QString suggestedExportName(int scope, int format) const;
     Q_INVOKABLE QString exportFilter(int format) const;
     Q_INVOKABLE QString exportExtension(int format) const;
-    // Writes the export; returns why it failed, or an empty string.
-    Q_INVOKABLE QString saveExport(int scope, int format, const QUrl& destination) const;
+    // Selects every card from `anchor` to `row` (as shown), keeping what else was selected.
+    Q_INVOKABLE void selectRange(int anchor, int row);
+    // Writes the export to a local path (or file URL); returns why it failed, or an empty string.
+    Q_INVOKABLE QString saveExport(int scope, int format, const QString& destination) const;
 
     // Opens the book of a library search result and asks the pane to reveal its card, clearing
     // the sidebar's or the pane's filters where they hide it. False when it is gone.

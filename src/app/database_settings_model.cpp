@@ -2,14 +2,13 @@
 
 #include "app/watched_object.h"
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
 #include "metadata/bulk_metadata_lookup.h"
 #include "metadata/metadata_cache_store.h"
 #include "platform/http_client.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QDate>
-#include <QTimer>
 #include <QUrl>
 
 namespace pagelark {
@@ -221,8 +220,7 @@ void DatabaseSettingsModel::chooseDataSource(int source)
 {
     if (!m_database)
         return;
-    m_database->setDataSourceIndex(source);
-    m_database->loadLibrary(false);
+    m_database->switchDataSource(source);
 }
 
 void DatabaseSettingsModel::backUpNow()
@@ -265,10 +263,12 @@ void DatabaseSettingsModel::reloadIncludingOrphans()
         return;
     setReloadSuccessMessage({});
     m_database->loadLibrary(true);
-    const int generation = ++m_reloadGeneration;
-    QTimer::singleShot(m_reloadMessageDelay, this, [this, generation] {
-        // A later reload owns the message; a load still running leaves it empty.
-        if (generation != m_reloadGeneration || !m_database || m_database->isLoading())
+    // The message reports this reload however long it takes; a newer load that wins owns the
+    // library shown, and a failed one has its own message.
+    disconnect(m_reloadFinished);
+    m_reloadFinished = connect(m_database, &AppleBooksDatabase::loadFinished, this, [this](bool ok) {
+        disconnect(m_reloadFinished);
+        if (!ok)
             return;
         const QList<Book>& books = m_database->books();
         const auto missing = std::count_if(books.begin(), books.end(), [](const Book& b) { return b.isPlaceholder(); });

@@ -75,10 +75,8 @@ public:
     QString cacheFilePath() const;
 
     QString reloadSuccessMessage() const { return m_reloadSuccessMessage; }
-    // How long after a reload the message is worked out (1.5 s).
-    void setReloadMessageDelay(int milliseconds) { m_reloadMessageDelay = milliseconds; }
 
-    // Switches the library store to a source and loads from it.
+    // Switches the library store to a source; the store loads from it.
     Q_INVOKABLE void chooseDataSource(int source);
     Q_INVOKABLE void backUpNow();
     // Copies the backup file; empty on success, else the reason.
@@ -116,8 +114,7 @@ private:
     BulkMetadataLookup* m_lookup = nullptr;
     int m_cacheCount = 0;
     QString m_reloadSuccessMessage;
-    int m_reloadMessageDelay = 1500;
-    int m_reloadGeneration = 0;
+    QMetaObject::Connection m_reloadFinished;
 };
 
 } // namespace pagelark

@@ -49,6 +49,42 @@ QUrl FileManager::fileInFolder(const QUrl& folder, const QString& name)
     return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
 }
 
+QString FileManager::savePath(const QUrl& selected, const QString& suffix)
+{
+    QString path;
+    if (selected.isLocalFile()) {
+        path = selected.toLocalFile();
+    } else if (selected.scheme().isEmpty()) {
+        // Qt's own save dialog (6.4) hands a typed name back as a bare path, where "?" and "#"
+        // were read as the start of a query and a fragment.
+        path = selected.path(QUrl::FullyDecoded);
+        if (selected.hasQuery())
+            path += u'?' + selected.query(QUrl::FullyDecoded);
+        if (selected.hasFragment())
+            path += u'#' + selected.fragment(QUrl::FullyDecoded);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute() || path.endsWith(u'/'))
+        return {};
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += u'.' + suffix;
+    return QDir::cleanPath(path);
+}
+
+bool FileManager::isFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+QString FileManager::fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QUrl FileManager::folderOf(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+}
+
 QString FileManager::fallbackFolder(const QString& path)
 {
     QFileInfo info(path);

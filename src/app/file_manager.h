@@ -34,6 +34,13 @@ public:
     // in a title stay in it.
     Q_INVOKABLE static QUrl fileInFolder(const QUrl& folder, const QString& name);
 
+    // The local file a save dialog chose, with `suffix` added when the name has none; empty
+    // when the choice names no local file.
+    Q_INVOKABLE static QString savePath(const QUrl& selected, const QString& suffix);
+    Q_INVOKABLE static bool isFile(const QString& path);
+    Q_INVOKABLE static QString fileName(const QString& path);
+    Q_INVOKABLE static QUrl folderOf(const QString& path);
+
     // The folder opened when no file manager takes the request: the file's own folder, or the
     // closest ancestor that exists when the file or its folder is not there yet.
     static QString fallbackFolder(const QString& path);

@@ -2,8 +2,8 @@
 
 #include "app/content_controller.h"
 #include "browse/library_list_model.h"
-#include "library/apple_books_database.h"
 #include "platform/process_clock.h"
+#include "store/apple_books_database.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>

@@ -1,9 +1,10 @@
+#include "app/app_log.h"
 #include "app/app_services.h"
 #include "app/folder_access.h"
 #include "app/frame_probe.h"
+#include "app/save_location.h"
 #include "app/theme.h"
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/app_paths.h"
@@ -13,6 +14,7 @@
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -75,7 +77,9 @@ int main(int argc, char* argv[])
     // The desktop entry's name: docks, task switchers and Wayland compositors match windows to it.
     QGuiApplication::setDesktopFileName(QStringLiteral(PAGELARK_APP_ID));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" PAGELARK_APP_ID ".svg")));
-    InstallLayout::loadTranslations({ InstallLayout::translationsFolder(), QStringLiteral(":/i18n") });
+    const QStringList translations
+        = InstallLayout::loadTranslations({ InstallLayout::translationsFolder(), QStringLiteral(":/i18n") });
+    qCDebug(lcApp) << "Translations loaded:" << translations;
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     QCommandLineParser parser;
@@ -128,6 +132,8 @@ int main(int argc, char* argv[])
         }
         folderAccess.setFolderForThisRun(folder);
     }
+    qCInfo(lcApp) << "Profile folder" << AppPaths::profileFolder() << "Apple Books folder"
+                  << folderAccess.resolveDataFolder().value_or(QStringLiteral("(none granted)"));
     AppleBooksReader reader(folderAccess);
     AppleBooksDatabase database(reader, BackupStore::shared());
     SettingsManager settings(defaults);
@@ -138,13 +144,17 @@ int main(int argc, char* argv[])
     BookPreferencesStore bookPrefs(defaults);
     Theme theme(Theme::desktopPrefersDark());
     FolderAccess folderGrant(folderAccess, parser.isSet(dataFolderOption));
+    SaveLocation saveLocation(defaults);
     HttpClient httpClient;
 
     QQmlApplicationEngine engine;
-    exposeServices(engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &httpClient });
+    exposeServices(
+        engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &saveLocation, &httpClient });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (engine.rootObjects().isEmpty()) {
+        qCCritical(lcApp) << "The main window could not be created";
         return 1;
+    }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (!window)
         return 1;

@@ -1,7 +1,7 @@
 #include "app/statistics_sheet_model.h"
 
 #include "app/watched_object.h"
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 
 namespace pagelark {
 

@@ -64,6 +64,7 @@ QString symbolFile(const QString& symbolName)
         { QStringLiteral("trash"), QStringLiteral("trash") },
         { QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("arrows-clockwise-fill") },
         { QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code") },
+        { QStringLiteral("curlybraces"), QStringLiteral("brackets-curly") },
         { QStringLiteral("sparkles"), QStringLiteral("sparkle") },
         { QStringLiteral("keyboard"), QStringLiteral("keyboard") },
         { QStringLiteral("gearshape"), QStringLiteral("gear") },

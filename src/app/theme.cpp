@@ -1,7 +1,13 @@
 #include "app/theme.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
 
 namespace pagelark {
 
@@ -26,6 +32,20 @@ Theme::Theme(bool systemIsDark, QObject* parent)
     , m_systemIsDark(systemIsDark)
 {
     apply();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWindowType()) {
+        // Reading the window's palette makes the window hold one, which every control made in
+        // it later (sheets, menus, tooltips) inherits; the change event fills it from ours.
+        (void)watched->property("palette");
+        QEvent paletteChange(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(watched, &paletteChange);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool Theme::desktopPrefersDark()
@@ -61,26 +81,7 @@ void Theme::apply()
 
 QColor Theme::named(NamedColor color) const
 {
-    // Deeper tones in the light scheme keep coloured text readable on white.
-    switch (color) {
-    case NamedColor::Red:
-        return pick(m_dark, "#e5392e", "#ff453a");
-    case NamedColor::Orange:
-        return pick(m_dark, "#f08a00", "#ff9f0a");
-    case NamedColor::Yellow:
-        return pick(m_dark, "#d49b00", "#ffd60a");
-    case NamedColor::Green:
-        return pick(m_dark, "#28a745", "#30d158");
-    case NamedColor::Blue:
-        return pick(m_dark, "#0a6cff", "#0a84ff");
-    case NamedColor::Purple:
-        return pick(m_dark, "#9c44d0", "#bf5af2");
-    case NamedColor::Pink:
-        return pick(m_dark, "#eb2a55", "#ff375f");
-    case NamedColor::Gray:
-        return pick(m_dark, "#8e8e93", "#98989d");
-    }
-    return QColor(Qt::gray);
+    return QColor(QLatin1String(namedColorHex(color, m_dark)));
 }
 
 QColor Theme::window() const
@@ -101,11 +102,11 @@ QColor Theme::text() const
 }
 QColor Theme::secondaryText() const
 {
-    return pick(m_dark, "#6e6e73", "#a1a1a6");
+    return pick(m_dark, "#5c5c61", "#a6a6ab");
 }
 QColor Theme::tertiaryText() const
 {
-    return pick(m_dark, "#9d9da3", "#727277");
+    return pick(m_dark, "#68686d", "#98989d");
 }
 QColor Theme::controlBackground() const
 {
@@ -129,11 +130,31 @@ QColor Theme::hover() const
 }
 QColor Theme::selection() const
 {
-    return withOpacity(accent(), m_dark ? 0.35 : 0.18);
+    return withOpacity(accent(), m_dark ? 0.25 : 0.12);
 }
 QColor Theme::accent() const
 {
-    return named(NamedColor::Blue);
+    return pick(m_dark, "#0060df", "#0a64e0");
+}
+QColor Theme::accentText() const
+{
+    return pick(m_dark, "#0060df", "#4da3ff");
+}
+QColor Theme::focusRing() const
+{
+    return m_dark ? accentText() : accent();
+}
+QColor Theme::switchOff() const
+{
+    return pick(m_dark, "#8a8a8f", "#7c7c81");
+}
+QColor Theme::buttonFace() const
+{
+    return pick(m_dark, "#ffffff", "#3a3a3c");
+}
+QColor Theme::menuBackground() const
+{
+    return pick(m_dark, "#fbfbfc", "#2c2c2e");
 }
 
 QColor Theme::withOpacity(const QColor& color, double opacity) const
@@ -141,6 +162,73 @@ QColor Theme::withOpacity(const QColor& color, double opacity) const
     QColor c = color;
     c.setAlphaF(float(color.alphaF() * opacity));
     return c;
+}
+
+QString Theme::digitsFamily() const
+{
+    const QFont font = QGuiApplication::font();
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(u'0');
+    bool tabular = true;
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        tabular = tabular && qFuzzyCompare(metrics.horizontalAdvance(QChar(digit)), width);
+    return tabular ? font.family() : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+double Theme::pointsForPixels(double pixels) const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return pixels * 72.0 / dpi;
+}
+
+QColor Theme::blend(const QColor& top, const QColor& below) const
+{
+    const double a = top.alphaF();
+    auto mix = [a](double t, double b) { return t * a + b * (1 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
+        float(mix(top.blueF(), below.blueF())));
+}
+
+namespace {
+
+double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color)
+{
+    const QColor c = color.toRgb();
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double Theme::contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::readable(const QColor& color, const QColor& background, double minimum) const
+{
+    const QColor opaque = blend(color, background);
+    if (contrastRatio(opaque, background) >= minimum)
+        return opaque;
+    // Mix towards black or white, whichever the background is further from, in small steps so
+    // the hue stays recognisable.
+    const QColor target = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor candidate = opaque;
+    for (int step = 1; step <= 40; ++step) {
+        QColor towards = target;
+        towards.setAlphaF(float(step / 40.0));
+        candidate = blend(towards, opaque);
+        if (contrastRatio(candidate, background) >= minimum)
+            break;
+    }
+    return candidate;
 }
 
 QString Theme::nativeShortcut(const QString& portable) const
@@ -152,7 +240,7 @@ QPalette Theme::palette() const
 {
     QPalette p;
     const QColor base = textBackground();
-    const QColor button = m_dark ? QColor("#3a3a3c") : QColor("#ffffff");
+    const QColor button = buttonFace();
     p.setColor(QPalette::Window, window());
     p.setColor(QPalette::WindowText, text());
     p.setColor(QPalette::Base, base);

@@ -25,13 +25,48 @@ QString locationKeyText(std::optional<double> location)
     return text;
 }
 
-QString annotationKey(const Annotation& annotation)
+namespace {
+
+bool keyedByText(const std::optional<QString>& locationText)
 {
-    if (annotation.annotationUuid && !annotation.annotationUuid->isEmpty())
-        return *annotation.annotationUuid;
+    if (!locationText || locationText->isEmpty())
+        return false;
+    bool number = false;
+    locationText->toDouble(&number);
+    return !number;
+}
+
+QString compositeKey(const QString& assetId, const QString& location, const std::optional<QString>& selectedText,
+    const std::optional<QString>& note)
+{
     const QChar bar = QLatin1Char('|');
-    return annotation.assetId + bar + locationKeyText(annotation.location) + bar
-        + annotation.selectedText.value_or(QString()) + bar + annotation.note.value_or(QString());
+    return assetId + bar + location + bar + selectedText.value_or(QString()) + bar + note.value_or(QString());
+}
+
+} // namespace
+
+QString annotationKey(const QString& assetId, const std::optional<QString>& uuid, std::optional<double> location,
+    const std::optional<QString>& locationText, const std::optional<QString>& selectedText,
+    const std::optional<QString>& note)
+{
+    if (uuid && !uuid->isEmpty())
+        return *uuid;
+    return compositeKey(
+        assetId, keyedByText(locationText) ? *locationText : locationKeyText(location), selectedText, note);
+}
+
+QString annotationKey(const Annotation& a)
+{
+    return annotationKey(a.assetId, a.annotationUuid, a.location, a.locationText, a.selectedText, a.note);
+}
+
+QString legacyAnnotationKey(const QString& assetId, const std::optional<QString>& uuid, std::optional<double> location,
+    const std::optional<QString>& locationText, const std::optional<QString>& selectedText,
+    const std::optional<QString>& note)
+{
+    if ((uuid && !uuid->isEmpty()) || !keyedByText(locationText))
+        return {};
+    return compositeKey(assetId, locationKeyText(location), selectedText, note);
 }
 
 } // namespace pagelark

@@ -9,6 +9,7 @@
 #include <rapidjson/writer.h>
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <charconv>
@@ -37,6 +38,16 @@ Annotation BackupAnnotation::toAnnotation() const
     a.locationText = locationText;
     a.chapter = chapter;
     return a;
+}
+
+QString BackupAnnotation::key() const
+{
+    return annotationKey(assetId, annotationUuid, location, locationText, selectedText, note);
+}
+
+QString BackupAnnotation::legacyKey() const
+{
+    return legacyAnnotationKey(assetId, annotationUuid, location, locationText, selectedText, note);
 }
 
 int BackupFile::annotationCount() const
@@ -177,6 +188,11 @@ QByteArray encodeBackupFile(const BackupFile& file)
 
 namespace {
 
+bool isPlaceholderTitle(const QString& title)
+{
+    return title.isEmpty() || title == missingBookDataTitle;
+}
+
 // Streams the document straight into the records (no intermediate tree), checking every key's
 // type as it goes.
 class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> {
@@ -185,7 +201,7 @@ public:
     QString problem;
 
     bool Null() { return skipped() || scalar(Value::null); }
-    bool Bool(bool) { return skipped() || fail("a true/false value"); }
+    bool Bool(bool) { return skipped() || fail("true/false value"); }
     bool Int(int n) { return integer(n); }
     bool Uint(unsigned n) { return integer(n); }
     bool Int64(std::int64_t n) { return integer(n); }
@@ -210,7 +226,7 @@ public:
         double value = 0;
         const auto [ptr, error] = std::from_chars(text, end, value);
         if (ptr != end || error != std::errc())
-            return fail("number out of range");
+            return fail("number (out of range)");
         return number(value);
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
@@ -270,8 +286,8 @@ public:
     }
     bool StartObject()
     {
-        if (enterSkipped())
-            return true;
+        if (skipping())
+            return enterSkipped();
         switch (m_level) {
         case Level::start:
             m_level = Level::root;
@@ -279,9 +295,8 @@ public:
             return true;
         case Level::root:
             if (m_field != Field::books)
-                return fail("an object");
-            m_rootSeen |= bit(Field::books);
-            file.books.clear();
+                return fail("object");
+            m_rootSeen |= bit(Field::books); // a second "books" adds to the first
             m_level = Level::books;
             return true;
         case Level::books:
@@ -291,9 +306,8 @@ public:
             return true;
         case Level::book:
             if (m_field != Field::annotations)
-                return fail("an object");
-            m_seen |= bit(Field::annotations);
-            m_book.annotations.clear();
+                return fail("object");
+            m_seen |= bit(Field::annotations); // a second "annotations" adds to the first
             m_level = Level::annotations;
             return true;
         case Level::annotations:
@@ -303,7 +317,7 @@ public:
             return true;
         case Level::annotation:
         case Level::done:
-            return fail("an object");
+            return fail("object");
         }
         return false;
     }
@@ -315,7 +329,8 @@ public:
         case Level::annotation:
             if (!(m_annotationSeen & bit(Field::assetId)) || !(m_annotationSeen & bit(Field::type)))
                 return invalid(QStringLiteral("An annotation lacks its assetId or type."));
-            m_book.annotations.insert(m_annotationKey, std::move(m_annotation));
+            if (!addAnnotation(m_book, m_annotationKey, std::move(m_annotation)))
+                return false;
             m_level = Level::annotations;
             return true;
         case Level::annotations:
@@ -326,7 +341,8 @@ public:
                 = bit(Field::bookAssetId) | bit(Field::title) | bit(Field::author) | bit(Field::annotations);
             if ((m_seen & required) != required)
                 return invalid(QStringLiteral("A book lacks its assetId, title, author or annotations."));
-            file.books.insert(m_bookKey, std::move(m_book));
+            if (!addBook())
+                return false;
             m_level = Level::books;
             return true;
         }
@@ -344,7 +360,7 @@ public:
         }
         return false;
     }
-    bool StartArray() { return enterSkipped() || fail("an array"); }
+    bool StartArray() { return skipping() ? enterSkipped() : fail("array"); }
     bool EndArray(rapidjson::SizeType) { return leaveSkipped(); }
 
 private:
@@ -373,8 +389,54 @@ private:
         chapter
     };
     enum class Value { null, string, integer, number };
+    static constexpr int maxSkippedDepth = 128;
 
     static int bit(Field f) { return 1 << int(f); }
+
+    // A key written twice (a book, its annotations, "books" itself) adds to what came before; only
+    // one annotation key with two different entries cannot be kept whole.
+    bool addAnnotation(BackupBook& book, const QString& key, BackupAnnotation annotation)
+    {
+        // Stored under the key an earlier version gave it: moved to today's, unless today's is
+        // there too (then that one is the newer).
+        const QString legacy = annotation.legacyKey();
+        if (!legacy.isEmpty() && key == legacy) {
+            const QString current = annotation.key();
+            if (!book.annotations.contains(current)) {
+                book.annotations.insert(current, std::move(annotation));
+                m_movedKeys.insert(current);
+            }
+            return true;
+        }
+        const auto existing = book.annotations.find(key);
+        if (existing == book.annotations.end() || m_movedKeys.remove(key)) {
+            book.annotations.insert(key, std::move(annotation));
+            return true;
+        }
+        if (*existing != annotation)
+            return invalid(QStringLiteral("The annotation “%1” appears twice with different contents.").arg(key));
+        return true;
+    }
+    bool addBook()
+    {
+        m_movedKeys.clear();
+        const auto existing = file.books.find(m_bookKey);
+        if (existing == file.books.end()) {
+            file.books.insert(m_bookKey, std::move(m_book));
+            return true;
+        }
+        BackupBook& first = existing.value();
+        if (!isPlaceholderTitle(m_book.title)) {
+            first.title = m_book.title;
+            first.author = m_book.author;
+            first.genre = m_book.genre;
+        }
+        for (auto a = m_book.annotations.begin(); a != m_book.annotations.end(); ++a) {
+            if (!addAnnotation(first, a.key(), std::move(a.value())))
+                return false;
+        }
+        return true;
+    }
 
     // An unknown key's value is skipped whole, however deeply nested.
     bool skipped()
@@ -387,14 +449,14 @@ private:
         }
         return false;
     }
+    bool skipping() const { return m_skipDepth > 0 || m_skipNext; }
+    // The reader recurses once per level: a hostile file must not take the stack.
     bool enterSkipped()
     {
-        if (m_skipDepth > 0 || m_skipNext) {
-            m_skipNext = false;
-            ++m_skipDepth;
-            return true;
-        }
-        return false;
+        m_skipNext = false;
+        if (++m_skipDepth > maxSkippedDepth)
+            return invalid(QStringLiteral("The backup is nested too deeply."));
+        return true;
     }
     bool leaveSkipped()
     {
@@ -562,6 +624,7 @@ private:
     double m_number = 0;
     QString m_bookKey;
     QString m_annotationKey;
+    QSet<QString> m_movedKeys; // of the book being read, moved there from a legacy key
     BackupBook m_book;
     BackupAnnotation m_annotation;
 };
@@ -610,20 +673,28 @@ void mergeBooks(BackupFile& file, const QList<Book>& books)
         if (it == file.books.end())
             it = file.books.insert(book.assetId, BackupBook { book.assetId, book.title, book.author, book.genre, {} });
         BackupBook& stored = it.value();
-        if (!book.title.isEmpty() && book.title != missingBookDataTitle) {
+        if (!isPlaceholderTitle(book.title)) {
             stored.title = book.title;
             stored.author = book.author;
             stored.genre = book.genre;
         }
         stored.annotations.reserve(stored.annotations.size() + book.annotations.size());
-        for (const Annotation& annotation : book.annotations)
-            stored.annotations.insert(annotationKey(annotation), BackupAnnotation::from(annotation));
+        for (const Annotation& annotation : book.annotations) {
+            BackupAnnotation entry = BackupAnnotation::from(annotation);
+            // Earlier versions keyed a CFI-located annotation without a UUID by location 0; an entry
+            // under that key without its location text is this annotation, stored the old way.
+            if (const QString legacy = entry.legacyKey(); !legacy.isEmpty()) {
+                const auto old = stored.annotations.constFind(legacy);
+                if (old != stored.annotations.cend() && !old->locationText)
+                    stored.annotations.erase(old);
+            }
+            stored.annotations.insert(annotationKey(annotation), std::move(entry));
+        }
     }
 }
 
 void absorbBackupFile(BackupFile& file, const BackupFile& other)
 {
-    const auto isPlaceholder = [](const QString& title) { return title.isEmpty() || title == missingBookDataTitle; };
     for (const BackupBook& theirs : other.books) {
         auto it = file.books.find(theirs.assetId);
         if (it == file.books.end()) {
@@ -631,7 +702,7 @@ void absorbBackupFile(BackupFile& file, const BackupFile& other)
             continue;
         }
         BackupBook& ours = it.value();
-        if (isPlaceholder(ours.title) && !isPlaceholder(theirs.title)) {
+        if (isPlaceholderTitle(ours.title) && !isPlaceholderTitle(theirs.title)) {
             ours.title = theirs.title;
             ours.author = theirs.author;
             ours.genre = theirs.genre;

@@ -32,6 +32,8 @@ struct BackupAnnotation {
 
     static BackupAnnotation from(const Annotation& annotation);
     Annotation toAnnotation() const;
+    QString key() const; // its annotationKey
+    QString legacyKey() const; // its legacyAnnotationKey
 };
 
 struct BackupBook {
@@ -58,12 +60,15 @@ struct BackupFile {
 // Compact JSON; absent optionals are left out, dates are "2025-03-01T09:30:00Z".
 QByteArray encodeBackupFile(const BackupFile& file);
 
-// Strict: a missing required key, a value of the wrong type or a date in another form fails the
-// whole file, with a sentence saying what was wrong.
+// Strict: a missing required key, a value of the wrong type, a date in another form, nesting
+// deeper than any backup has, or one annotation key twice with different contents fails the whole
+// file, with a sentence saying what was wrong. Other repeated keys are merged, nothing dropped.
+// An entry stored under the key earlier versions gave it moves to today's key.
 Result<BackupFile, QString> decodeBackupFile(QByteArrayView json);
 
 // Adds and replaces, never removes. Books without annotations are skipped; a placeholder or
-// empty title keeps the stored title, author and genre. Does not touch `lastUpdated`.
+// empty title keeps the stored title, author and genre. An entry stored under the key an earlier
+// version gave the same annotation is replaced too. Does not touch `lastUpdated`.
 void mergeBooks(BackupFile& file, const QList<Book>& books);
 
 // Adds what `other` holds and `file` lacks: books, annotations (by key) and a real title where

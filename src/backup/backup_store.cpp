@@ -1,39 +1,30 @@
 #include "backup/backup_store.h"
 
+#include "backup/backup_log.h"
+
 #include "platform/app_paths.h"
+#include "platform/file_save.h"
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QThread>
+
+#include <atomic>
 
 namespace pagelark {
 
 namespace {
 
+std::atomic<BackupStore*> sharedStore { nullptr };
+
 QDateTime nowInWholeSeconds()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
-}
-
-// The decoded file, or nothing when it is not a readable, well-formed backup.
-std::optional<BackupFile> readBackupFile(const QString& path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    auto decoded = decodeBackupFile(bytes);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded).value();
 }
 
 } // namespace
@@ -48,39 +39,33 @@ BackupStore& BackupStore::shared()
             QObject::connect(
                 app, &QCoreApplication::aboutToQuit, created, [created] { created->m_queue.waitUntilIdle(); });
         }
+        sharedStore = created;
         return created;
     }();
     return *store;
 }
 
+BackupStore* BackupStore::sharedIfCreated()
+{
+    return sharedStore;
+}
+
 QString BackupStore::defaultFilePath()
 {
-    return AppPaths::dataFolder() + QStringLiteral("/PagelarkBackup.json");
+    return AppPaths::backupFile();
 }
 
 BackupStore::BackupStore(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
+    , m_disk(m_filePath)
 {
     // A large backup takes a while to decode; the caller (the app's start-up) need not wait.
     // Everything else runs on the same queue, so it sees the decoded file.
     m_queue.async([this] {
-        readFromDisk();
-        const Status status = statusOf(m_file);
-        QMetaObject::invokeMethod(
-            this, [this, status] { publish(status, m_lastSaveError); }, Qt::QueuedConnection);
+        takeInChangesOnDisk();
+        publishLater();
     });
-}
-
-void BackupStore::readFromDisk()
-{
-    if (!QFileInfo::exists(m_filePath))
-        return;
-    std::optional<BackupFile> file = readBackupFile(m_filePath);
-    m_unreadableOnDisk = !file;
-    if (file)
-        m_file = std::move(*file);
-    m_diskStamp = stampOf(m_filePath);
 }
 
 BackupStore::~BackupStore()
@@ -96,7 +81,8 @@ void BackupStore::merge(QList<Book> books)
 QList<Book> BackupStore::loadBooks()
 {
     return m_queue.sync([this] {
-        absorbChangesOnDisk();
+        takeInChangesOnDisk();
+        publishLater();
         return booksFromBackup(m_file);
     });
 }
@@ -108,109 +94,85 @@ void BackupStore::waitUntilIdle()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-BackupStore::Status BackupStore::statusOf(const BackupFile& file) const
+void BackupStore::takeInChangesOnDisk()
 {
-    return { file.lastUpdated.value_or(QDateTime()), int(file.books.size()), file.annotationCount() };
-}
-
-BackupStore::DiskStamp BackupStore::stampOf(const QString& filePath)
-{
-    const QFileInfo info(filePath);
-    if (!info.exists())
-        return {};
-    // The change time moves with every atomic replace, even one within the same millisecond.
-    return { info.size(), info.lastModified(), info.fileTime(QFileDevice::FileMetadataChangeTime) };
-}
-
-void BackupStore::absorbChangesOnDisk()
-{
-    const DiskStamp stamp = stampOf(m_filePath);
-    if (stamp == m_diskStamp)
+    SharedFile::Contents disk = m_disk.readIfChanged();
+    switch (disk.status) {
+    case SharedFile::Contents::unchanged:
         return;
-    m_diskStamp = stamp;
-    if (stamp.size < 0)
-        return; // removed meanwhile: the next save writes everything again
-    const std::optional<BackupFile> theirs = readBackupFile(m_filePath);
-    if (!theirs) {
-        m_unreadableOnDisk = true; // kept aside by the next save, as at start-up
+    case SharedFile::Contents::missing: // removed meanwhile: the next save writes everything again
+        m_unreadableProblem.clear();
+        return;
+    case SharedFile::Contents::unreadable:
+        m_unreadableProblem = disk.problem;
+        return;
+    case SharedFile::Contents::read:
+        break;
+    }
+    qCDebug(lcBackup) << "Reading" << m_filePath << "(" << disk.bytes.size() << "bytes), changed on disk";
+    auto decoded = decodeBackupFile(disk.bytes);
+    disk.bytes.clear();
+    if (!decoded) {
+        qCInfo(lcBackup) << m_filePath << "cannot be read:" << decoded.error();
+        m_unreadableProblem = decoded.error(); // kept aside by the next save
         return;
     }
-    absorbBackupFile(m_file, *theirs);
-    m_unreadableOnDisk = false;
+    m_unreadableProblem.clear();
+    // The file is the newest state; what only this process holds (an unsaved merge, books a
+    // junk file wiped) is added back.
+    BackupFile onDisk = std::move(decoded).value();
+    absorbBackupFile(onDisk, m_file);
+    m_file = std::move(onDisk);
 }
 
 void BackupStore::mergeOnQueue(const QList<Book>& books)
 {
-    // Two processes saving at once would each drop what the other added.
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath()); // a failure is reported by the save
-    QLockFile lock(m_filePath + QStringLiteral(".lock"));
-    lock.tryLock(10000); // saving without it beats not saving at all
-    absorbChangesOnDisk();
-    mergeBooks(m_file, books);
-    m_file.lastUpdated = nowInWholeSeconds();
-    const QString error = save();
-    if (error.isEmpty())
-        m_diskStamp = stampOf(m_filePath);
-    else
-        printLine(QStringLiteral("Failed to save backup: ") + error);
-    const Status status = statusOf(m_file);
-    QMetaObject::invokeMethod(
-        this, [this, status, error] { publish(status, error); }, Qt::QueuedConnection);
+    const auto mergeInMemory = [&] {
+        mergeBooks(m_file, books);
+        m_file.lastUpdated = nowInWholeSeconds();
+    };
+    // Two processes saving at once would each drop what the other added: read, merge and write
+    // as one step under the lock, against the file as it is now.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool merged = false;
+    m_saveError = m_disk.whileLocked([&] {
+        takeInChangesOnDisk();
+        mergeInMemory();
+        merged = true;
+        return save();
+    });
+    if (!merged)
+        mergeInMemory(); // written by the next save that gets the lock
+    qCDebug(lcBackup).noquote() << "Merged" << books.size() << "books; the backup holds" << m_file.books.size()
+                                << "books, saved"
+                                << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
+                                                          : m_saveError);
+    if (!m_saveError.isEmpty())
+        printLine(QStringLiteral("Failed to save backup: ") + m_saveError);
+    publishLater();
 }
 
 QString BackupStore::save()
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder));
-
-    if (m_unreadableOnDisk) {
-        const QString error = moveUnreadableFileAside();
-        if (!error.isEmpty())
+    if (!m_unreadableProblem.isEmpty()) {
+        if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
             return error;
-        m_unreadableOnDisk = false;
+        qCInfo(lcBackup) << "The unreadable" << m_filePath << "was set aside";
+        m_unreadableProblem.clear();
     }
-
-    const QByteArray bytes = encodeBackupFile(m_file);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return m_disk.write(encodeBackupFile(m_file));
 }
 
-QString BackupStore::unreadableFileName(const QString& filePath, const QDateTime& now)
+void BackupStore::publishLater()
 {
-    const QFileInfo info(filePath);
-    return info.completeBaseName() + QStringLiteral(".unreadable-")
-        + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + QLatin1Char('.') + info.suffix();
+    const Status status { m_file.lastUpdated.value_or(QDateTime()), int(m_file.books.size()), m_file.annotationCount(),
+        m_saveError, m_unreadableProblem };
+    QMetaObject::invokeMethod(
+        this, [this, status] { publish(status); }, Qt::QueuedConnection);
 }
 
-QString BackupStore::moveUnreadableFileAside()
-{
-    if (!QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isSymLink())
-        return {}; // someone removed it meanwhile: nothing left to keep
-    const QFileInfo info(m_filePath);
-    const QString base
-        = info.absolutePath() + QLatin1Char('/') + unreadableFileName(m_filePath, QDateTime::currentDateTimeUtc());
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base.chopped(info.suffix().size() + 1) + QStringLiteral("-%1.").arg(n) + info.suffix();
-    // A rename keeps a folder in the file's place too, and never copies or truncates anything.
-    if (!QDir().rename(m_filePath, target))
-        return QStringLiteral("The unreadable backup %1 could not be moved aside, so it was left as it is.")
-            .arg(QDir::toNativeSeparators(m_filePath));
-    printLine(QStringLiteral("The unreadable backup was kept as %1.").arg(QDir::toNativeSeparators(target)));
-    return {};
-}
-
-void BackupStore::publish(const Status& status, const QString& saveError)
+void BackupStore::publish(const Status& status)
 {
     if (m_lastBackupDate != status.lastBackupDate) {
         m_lastBackupDate = status.lastBackupDate;
@@ -224,13 +186,22 @@ void BackupStore::publish(const Status& status, const QString& saveError)
         m_annotationCount = status.annotationCount;
         emit annotationCountChanged();
     }
-    if (m_lastSaveError != saveError) {
-        m_lastSaveError = saveError;
+    if (m_lastSaveError != status.saveError) {
+        m_lastSaveError = status.saveError;
         emit lastSaveErrorChanged();
+    }
+    if (m_unreadableFileProblem != status.unreadableFileProblem) {
+        m_unreadableFileProblem = status.unreadableFileProblem;
+        emit unreadableFileProblemChanged();
     }
 }
 
 bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
+{
+    return saveCopy(m_filePath, destination, errorMessage);
+}
+
+bool BackupStore::saveCopy(const QString& backupFile, const QString& destination, QString* errorMessage)
 {
     const auto fail = [&](const QString& reason) {
         printLine(QStringLiteral("Failed to export backup: ") + reason);
@@ -240,12 +211,12 @@ bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
     };
 
     // Copying the backup onto itself would first delete it.
-    const QFileInfo source(m_filePath);
+    const QFileInfo source(backupFile);
     const QFileInfo target(destination);
     if (target.exists() && source.exists() && target.canonicalFilePath() == source.canonicalFilePath())
         return true;
 
-    QFile file(m_filePath);
+    QFile file(backupFile);
     if (!source.isFile())
         return fail(QStringLiteral("There is no backup file yet."));
     if (!file.open(QIODevice::ReadOnly))
@@ -254,18 +225,9 @@ bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
 
-    if (target.isDir())
-        return fail(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(destination)));
-    QSaveFile copy(destination);
-    if (!copy.open(QIODevice::WriteOnly))
-        return fail(copy.errorString());
-    if (copy.write(bytes) != bytes.size()) {
-        const QString error = copy.errorString();
-        copy.cancelWriting();
-        return fail(error);
-    }
-    if (!copy.commit())
-        return fail(copy.errorString());
+    const QString error = saveFile(destination, bytes, SaveTarget::userChosen);
+    if (!error.isEmpty())
+        return fail(QDir::toNativeSeparators(destination) + QStringLiteral(": ") + error);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "backup/backup_file.h"
 #include "library/book.h"
 #include "platform/serial_queue.h"
+#include "platform/shared_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,11 +21,14 @@ class BackupStore : public QObject {
     Q_PROPERTY(int bookCount READ bookCount NOTIFY bookCountChanged)
     Q_PROPERTY(int annotationCount READ annotationCount NOTIFY annotationCountChanged)
     Q_PROPERTY(QString lastSaveError READ lastSaveError NOTIFY lastSaveErrorChanged)
+    Q_PROPERTY(QString unreadableFileProblem READ unreadableFileProblem NOTIFY unreadableFileProblemChanged)
     Q_PROPERTY(QString backupFileURL READ backupFileURL CONSTANT)
 
 public:
     // The process-wide store on <data folder>/PagelarkBackup.json, created on first use.
     static BackupStore& shared();
+    // The shared store if something has used it, else null (never creates it).
+    static BackupStore* sharedIfCreated();
     static QString defaultFilePath();
 
     // Reads and decodes `filePath` on the store's queue, before anything else runs there; the
@@ -41,6 +45,8 @@ public:
     // Copies the file as it is on disk; an existing destination is replaced only once the copy
     // is complete. On failure prints "Failed to export backup: …" and returns the reason.
     bool saveCopy(const QString& destination, QString* errorMessage = nullptr);
+    // The same for any backup file, without a store (nothing decoded, nothing left running).
+    static bool saveCopy(const QString& backupFile, const QString& destination, QString* errorMessage = nullptr);
 
     // Waits for every merge requested so far; called on the store's own thread it also delivers
     // their published status, so it is current when this returns.
@@ -51,50 +57,46 @@ public:
     int annotationCount() const { return m_annotationCount; }
     // Why the last save failed; empty once a save succeeds.
     QString lastSaveError() const { return m_lastSaveError; }
-
-    // The name an unreadable file is moved to: PagelarkBackup.unreadable-<UTC time>.json.
-    static QString unreadableFileName(const QString& filePath, const QDateTime& now);
+    // Why the file on disk cannot be read (the store then starts without it, and the next save
+    // moves it aside to PagelarkBackup.unreadable-<UTC time>.json); empty when it can be.
+    QString unreadableFileProblem() const { return m_unreadableFileProblem; }
 
 signals:
     void lastBackupDateChanged();
     void bookCountChanged();
     void annotationCountChanged();
     void lastSaveErrorChanged();
+    void unreadableFileProblemChanged();
 
 private:
     struct Status {
         QDateTime lastBackupDate;
         int bookCount = 0;
         int annotationCount = 0;
+        QString saveError;
+        QString unreadableFileProblem;
     };
 
-    // What identifies the file on disk as this store last read or wrote it.
-    struct DiskStamp {
-        qint64 size = -1;
-        QDateTime modified;
-        QDateTime changed;
-        bool operator==(const DiskStamp&) const = default;
-    };
-    static DiskStamp stampOf(const QString& filePath);
-
-    void readFromDisk();
     void mergeOnQueue(const QList<Book>& books);
-    // Another process (the CLI, a second window) may have saved since: take in what it added.
-    void absorbChangesOnDisk();
+    // Another process (the CLI, a second window) may have saved since: take in what it wrote.
+    void takeInChangesOnDisk();
     QString save(); // the reason on failure, empty on success
-    QString moveUnreadableFileAside();
-    void publish(const Status& status, const QString& saveError);
-    Status statusOf(const BackupFile& file) const;
+    // Hands the state on the queue to the store's thread.
+    void publishLater();
+    void publish(const Status& status);
 
     const QString m_filePath;
-    BackupFile m_file; // touched only on m_queue after construction
-    bool m_unreadableOnDisk = false; // likewise
-    DiskStamp m_diskStamp; // likewise
+    // Touched only on m_queue after construction:
+    SharedFile m_disk;
+    BackupFile m_file;
+    QString m_unreadableProblem; // why the file on disk cannot be read
+    QString m_saveError;
 
     QDateTime m_lastBackupDate;
     int m_bookCount = 0;
     int m_annotationCount = 0;
     QString m_lastSaveError;
+    QString m_unreadableFileProblem;
 
     SerialQueue m_queue; // last: stops (running what is queued) before the state above goes
 };

@@ -236,7 +236,7 @@ void sortPositions(QList<qsizetype>& positions, const AnnotationListIndex& index
 } // namespace
 
 QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, const AnnotationFilter& filter,
-    std::optional<double> cutoff, const QSet<QString>& copiedUuids, AnnotationSortOption sort)
+    std::optional<double> cutoff, const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort)
 {
     const QList<Annotation>& annotations = index.annotations();
     const bool byType = filter.selectedType != allTypesEntry;
@@ -261,12 +261,14 @@ QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, c
             continue;
         positions.append(i);
     }
-    sortPositions(positions, index, sort);
+    if (sort)
+        sortPositions(positions, index, *sort);
     return positions;
 }
 
 QList<Annotation> filteredAnnotations(const QList<Annotation>& annotations, const AnnotationFilter& filter,
-    const QSet<QString>& copiedUuids, AnnotationSortOption sort, const DateContext& context, const QLocale& locale)
+    const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort, const DateContext& context,
+    const QLocale& locale)
 {
     const LocalizedText text(locale);
     const AnnotationListIndex index(annotations, text);

@@ -96,13 +96,14 @@ private:
 };
 
 // Positions in `index.annotations()` of the annotations shown, in display order. `cutoff` comes
-// from `dateRangeCutoff` (none: the date range filters nothing).
+// from `dateRangeCutoff` (none: the date range filters nothing). Without a sort the book's order
+// is kept.
 QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, const AnnotationFilter& filter,
-    std::optional<double> cutoff, const QSet<QString>& copiedUuids, AnnotationSortOption sort);
+    std::optional<double> cutoff, const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort);
 
 QList<Annotation> filteredAnnotations(const QList<Annotation>& annotations, const AnnotationFilter& filter,
-    const QSet<QString>& copiedUuids, AnnotationSortOption sort, const DateContext& context = DateContext::current(),
-    const QLocale& locale = QLocale());
+    const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort,
+    const DateContext& context = DateContext::current(), const QLocale& locale = QLocale());
 
 // "All Types" followed by the distinct type names present, in code-point order.
 QStringList availableTypes(const QList<Annotation>& annotations);

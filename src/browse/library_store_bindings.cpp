@@ -4,7 +4,7 @@
 #include "browse/book_refresher.h"
 #include "browse/library_list_model.h"
 #include "browse/library_statistics.h"
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 
 namespace pagelark {
 

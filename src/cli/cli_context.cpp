@@ -1,13 +1,16 @@
 #include "cli/cli_context.h"
 
 #include "backup/backup_store.h"
+#include "metadata/metadata_cache_store.h"
 
 #include "platform/app_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace pagelark::cli {
@@ -21,14 +24,47 @@ CliContext::CliContext(QString commandName, QString commandSummary)
 
 CliContext::~CliContext()
 {
+    finishBackgroundWork();
     m_out.flush();
     m_err.flush();
 }
 
+bool CliContext::finishBackgroundWork()
+{
+    // The stores decode and save on their own threads; exit handlers must not run under them.
+    bool saved = true;
+    if (BackupStore* backup = BackupStore::sharedIfCreated()) {
+        backup->waitUntilIdle();
+        saved = saved && backup->lastSaveError().isEmpty();
+    }
+    if (MetadataCacheStore* cache = MetadataCacheStore::sharedIfCreated()) {
+        cache->waitUntilIdle();
+        saved = saved && cache->lastSaveError().isEmpty();
+    }
+    return saved;
+}
+
+QString CliContext::finishOutput()
+{
+    m_out.flush();
+    auto* device = qobject_cast<QFileDevice*>(m_out.device());
+    if (m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return {};
+    if (device && device->error() != QFileDevice::NoError)
+        return device->errorString();
+    return qt_error_string(errno);
+}
+
 UserDefaults& CliContext::defaults()
 {
-    if (!m_defaults)
+    if (!m_defaults) {
         m_defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
+        const QString problem = m_defaults->unreadableProblem();
+        if (!problem.isEmpty())
+            m_err << QStringLiteral("The preferences file %1 cannot be read, so the defaults are used: %2")
+                         .arg(QDir::toNativeSeparators(m_defaults->filePath()), problem)
+                  << Qt::endl;
+    }
     return *m_defaults;
 }
 
@@ -128,24 +164,25 @@ int CliContext::usageError(const QString& sentence)
 
 std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
 {
-    if (m_source == AnnotationDataSource::backup) {
-        QList<Book> books = libraryFromBackup(backup().loadBooks());
-        if (books.isEmpty())
-            m_err << AppleBooksDatabase::emptyBackupMessage << Qt::endl;
-        return books;
-    }
-    auto result = reader().loadLiveLibrary(includeOrphans);
-    if (!result) {
-        fail(description(result.error()));
+    BackupStore* backupStore = m_source == AnnotationDataSource::backup || m_feedsBackup ? &backup() : nullptr;
+    LibraryLoad load = pagelark::loadLibrary(reader(), backupStore, m_source, includeOrphans);
+    if (!load.books) {
+        fail(load.errorMessage);
         return std::nullopt;
     }
-    if (m_feedsBackup) {
-        // As in the app: every successful live load feeds the backup. A failed save prints its
-        // own "Failed to save backup: …" line and does not fail the command.
-        backup().merge(result.value());
-        backup().waitUntilIdle();
+    if (m_source == AnnotationDataSource::backup) {
+        backup().waitUntilIdle(); // its status, unreadableFileProblem included
+        if (const QString problem = backup().unreadableFileProblem(); !problem.isEmpty())
+            m_err << "The backup file " << QDir::toNativeSeparators(backup().backupFileURL())
+                  << " cannot be read: " << problem << Qt::endl;
     }
-    return std::move(result).value();
+    if (!load.errorMessage.isEmpty())
+        m_err << load.errorMessage << Qt::endl; // an empty backup: an empty library, not a failure
+    // A failed save prints its own "Failed to save backup: …" line; the command still shows the
+    // library, then exits 1.
+    if (backupStore)
+        backupStore->waitUntilIdle();
+    return std::move(load.books);
 }
 
 BackupStore& CliContext::backup()

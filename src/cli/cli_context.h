@@ -1,9 +1,9 @@
 #pragma once
 
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/user_defaults.h"
+#include "store/library_loader.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -46,6 +46,11 @@ public:
 
     QTextStream& out() { return m_out; }
     QTextStream& err() { return m_err; }
+    // Waits for the shared stores' background work (decoding, saving); false when a save of
+    // Pagelark's own files failed (its "Failed to save …" line is already on stderr).
+    bool finishBackgroundWork();
+    // Flushes standard output; returns why it could not all be written, or an empty string.
+    QString finishOutput();
 
     // Parses `args` (the command's arguments, without the command name) with the command's own
     // options added to `parser` plus the shared --data-folder and --help. Returns an exit code

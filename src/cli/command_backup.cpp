@@ -35,12 +35,17 @@ int status(CliContext& context, const QStringList& args)
             { QStringLiteral("lastBackupDate"),
                 store.lastBackupDate().isValid() ? QJsonValue(store.lastBackupDate().toUTC().toString(Qt::ISODate))
                                                  : QJsonValue() },
+            { QStringLiteral("unreadable"),
+                store.unreadableFileProblem().isEmpty() ? QJsonValue() : QJsonValue(store.unreadableFileProblem()) },
         };
         context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
         return exitSuccess;
     }
-    context.out() << "Backup file:  " << QDir::toNativeSeparators(store.backupFileURL()) << '\n'
-                  << "Books:        " << store.bookCount() << '\n'
+    context.out() << "Backup file:  " << QDir::toNativeSeparators(store.backupFileURL()) << '\n';
+    if (!store.unreadableFileProblem().isEmpty())
+        context.out() << "Unreadable:   " << store.unreadableFileProblem()
+                      << " The next backup keeps this file aside and starts a new one.\n";
+    context.out() << "Books:        " << store.bookCount() << '\n'
                   << "Annotations:  " << store.annotationCount() << '\n'
                   << "Last backup:  " << dateText(store.lastBackupDate()) << '\n';
     return exitSuccess;
@@ -84,7 +89,8 @@ int saveCopy(CliContext& context, const QStringList& args)
     if (parser.positionalArguments().size() != 1)
         return context.usageError(QStringLiteral("backup save-copy needs the path of the copy."));
     const QString destination = parser.positionalArguments().constFirst();
-    if (!context.backup().saveCopy(destination))
+    // The file on disk is copied as it is: no store is needed, nor its start-up decoding.
+    if (!BackupStore::saveCopy(BackupStore::defaultFilePath(), destination))
         return exitFailure; // "Failed to export backup: …" is already on stderr
     context.out() << "Saved a copy of the backup to " << QDir::toNativeSeparators(destination) << ".\n";
     return exitSuccess;

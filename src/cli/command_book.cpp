@@ -1,5 +1,5 @@
 #include "cli/commands.h"
-#include "cli/library_json.h"
+#include "export/json_export.h"
 #include "metadata/chapter_table_cache.h"
 
 #include <QJsonDocument>

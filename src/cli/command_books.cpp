@@ -1,7 +1,7 @@
 #include "browse/library_list.h"
 #include "cli/commands.h"
-#include "cli/library_json.h"
 #include "cli/text_table.h"
+#include "export/json_export.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

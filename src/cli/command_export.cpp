@@ -1,8 +1,10 @@
 #include "cli/commands.h"
+#include "cli/export_filters.h"
 
 #include "export/book_export.h"
 #include "export/multi_book_export.h"
 #include "metadata/chapter_table_cache.h"
+#include "prefs/copied_annotations_store.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,6 +21,10 @@ std::optional<ExportFormat> formatNamed(const QString& name)
         return ExportFormat::plainText;
     if (name == QLatin1String("csv"))
         return ExportFormat::csv;
+    if (name == QLatin1String("json"))
+        return ExportFormat::json;
+    if (name == QLatin1String("html"))
+        return ExportFormat::html;
     return std::nullopt;
 }
 
@@ -31,14 +37,19 @@ int runExportCommand(CliContext& context, const QStringList& args)
         QStringLiteral("book"), QStringLiteral("Export the book with this asset ID."), QStringLiteral("ASSET_ID"));
     const QCommandLineOption all(
         QStringLiteral("all"), QStringLiteral("Export every book into one file, most annotated first."));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("markdown (the default), text or csv."),
-        QStringLiteral("FORMAT"), QStringLiteral("markdown"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("markdown (the default), text, csv, json or html."), QStringLiteral("FORMAT"),
+        QStringLiteral("markdown"));
     const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
-        QStringLiteral("Write to FILE (atomically) instead of standard output."), QStringLiteral("FILE"));
+        QStringLiteral("Write to FILE instead of standard output: a file is replaced only once complete, a pipe "
+                       "or device is written in place."),
+        QStringLiteral("FILE"));
     const QCommandLineOption chapters(QStringLiteral("chapters"),
         QStringLiteral("Add each annotation's chapter: a line above each chapter's first annotation, a last CSV "
                        "column \"Chapter\"."));
     parser.addOptions({ book, all, format, output, chapters });
+    const ExportFilterOptions filterOptions;
+    parser.addOptions(filterOptions.options());
     context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
@@ -49,20 +60,25 @@ int runExportCommand(CliContext& context, const QStringList& args)
     const std::optional<ExportFormat> chosenFormat = formatNamed(parser.value(format));
     if (!chosenFormat)
         return context.usageError(
-            QStringLiteral("Unknown format \"%1\": use markdown, text or csv.").arg(parser.value(format)));
+            QStringLiteral("Unknown format \"%1\": use markdown, text, csv, json or html.").arg(parser.value(format)));
+    const auto readFilters = filterOptions.read(parser, parser.isSet(all), *chosenFormat);
+    if (const QString* problem = std::get_if<QString>(&readFilters))
+        return context.usageError(*problem);
+    const ExportFilters& filters = std::get<ExportFilters>(readFilters);
 
-    std::optional<QList<Book>> books = context.loadLibrary(false);
+    std::optional<QList<Book>> books = context.loadLibrary(filters.includeOrphans);
     if (!books)
         return exitFailure;
 
-    const ExportOptions options { .chapters = parser.isSet(chapters) };
+    ExportOptions options = filters.options;
+    options.chapters = parser.isSet(chapters);
     ChapterTableCache chapterTables;
     QString text;
     if (parser.isSet(all)) {
+        QList<Book> chosen = booksToExport(*books, filters);
         if (options.chapters)
-            resolveChapters(*books, chapterTables);
-        // The reader delivers the library most annotated first, the order the sidebar starts in.
-        text = combinedText(*books, *chosenFormat, options);
+            resolveChapters(chosen, chapterTables);
+        text = combinedText(chosen, *chosenFormat, options);
     } else {
         const QString assetId = parser.value(book);
         const auto found
@@ -71,14 +87,15 @@ int runExportCommand(CliContext& context, const QStringList& args)
             return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
         if (options.chapters)
             resolveChapters(*found, chapterTables);
-        text = exportText(*found, found->annotations, *chosenFormat, options);
+        // Copied marks are the app's, from the same preferences.
+        const QSet<QString> copied = filters.annotations.hideCopiedHighlights
+            ? CopiedAnnotationsStore(context.defaults()).copied()
+            : QSet<QString>();
+        text = exportText(*found, annotationsToExport(*found, filters, copied), *chosenFormat, options);
     }
 
     if (!parser.isSet(output)) {
-        context.out() << text;
-        context.out().flush();
-        if (context.out().status() != QTextStream::Ok)
-            return context.fail(QStringLiteral("Failed to write the export to standard output."));
+        context.out() << text; // a failed write is reported when the output is finished
         return exitSuccess;
     }
     QString error;

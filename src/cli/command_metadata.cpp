@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/terminal_progress.h"
 
 #include "metadata/bulk_metadata_lookup.h"
 #include "metadata/metadata_cache_store.h"
@@ -12,8 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace pagelark::cli {
 
@@ -54,22 +53,6 @@ void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m, bo
         description.replace(u'\n', QStringLiteral("\n  "));
         out << "\nDescription:\n  " << description << '\n';
     }
-}
-
-void drawProgress(int completed, int total)
-{
-    constexpr int width = 30;
-    const int filled = total > 0 ? completed * width / total : 0;
-    const QByteArray line = "\r[" + QByteArray(filled, '#') + QByteArray(width - filled, '.') + "] "
-        + QByteArray::number(completed) + " of " + QByteArray::number(total) + " books";
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-}
-
-void clearProgress()
-{
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
 }
 
 int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse cacheUse, bool asJson)

@@ -17,5 +17,6 @@ int runBackupCommand(CliContext& context, const QStringList& args);
 int runDiagnosticsCommand(CliContext& context, const QStringList& args);
 int runStatsCommand(CliContext& context, const QStringList& args);
 int runExportCommand(CliContext& context, const QStringList& args);
+int runSyncCommand(CliContext& context, const QStringList& args);
 
 } // namespace pagelark::cli

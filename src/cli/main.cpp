@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <csignal>
 
 using namespace pagelark;
 using namespace pagelark::cli;
@@ -23,7 +24,8 @@ const Command commands[] = {
     { "books", "List the books that have highlights or notes.", runBooksCommand },
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
     { "search", "Find highlights and notes holding every word of QUERY, ignoring case and accents.", runSearchCommand },
-    { "export", "Export one book or every book to Markdown, plain text or CSV.", runExportCommand },
+    { "export", "Export one book or every book to Markdown, plain text, CSV, JSON or HTML.", runExportCommand },
+    { "sync", "Keep a folder of Markdown notes, one file per book, in step with the library.", runSyncCommand },
     { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },
     { "metadata", "Look up a book's publication details (or every book's, with --all).", runMetadataCommand },
     { "backup", "Show the backup's status, merge the library into it, or save a copy.", runBackupCommand },
@@ -51,6 +53,9 @@ void printUsage(QTextStream& out)
 
 int main(int argc, char* argv[])
 {
+    // A reader that closes the pipe early makes writes fail (reported, exit 1) instead of
+    // killing the process halfway through a save.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pagelark-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PAGELARK_VERSION));
@@ -80,5 +85,14 @@ int main(int argc, char* argv[])
         return exitUsage;
     }
     CliContext context(name, QString::fromUtf8(command->summary));
-    return command->run(context, rest);
+    int code = command->run(context, rest);
+    // A save that failed, or output that never arrived (a full disk, a closed pipe), is a
+    // failure, whatever the command thought of its work.
+    if (!context.finishBackgroundWork() && code == exitSuccess)
+        code = exitFailure;
+    const QString unwritten = context.finishOutput();
+    if (unwritten.isEmpty())
+        return code;
+    err << "Failed to write the output: " << unwritten << Qt::endl;
+    return code == exitSuccess ? exitFailure : code;
 }

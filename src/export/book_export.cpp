@@ -1,10 +1,13 @@
 #include "export/book_export.h"
 
+#include "export/file_name.h"
+#include "export/html_export.h"
+#include "export/json_export.h"
+#include "platform/file_save.h"
 #include "platform/standard_output.h"
 #include "prefs/date_format.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -39,7 +42,7 @@ template <typename... Pieces> void append(QString& out, const Pieces&... pieces)
 }
 
 // The annotation's chapter when it starts a new run of one chapter; none otherwise.
-const QString* newChapter(const Annotation& annotation, const Annotation* previous, ExportOptions options)
+const QString* newChapter(const Annotation& annotation, const Annotation* previous, const ExportOptions& options)
 {
     if (!options.chapters || !annotation.chapter || annotation.chapter->isEmpty())
         return nullptr;
@@ -59,7 +62,7 @@ qsizetype estimatedSize(const QList<Annotation>& annotations)
     return size;
 }
 
-void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations, ExportOptions options)
+void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     append(out, QLatin1String("# "), titleOrFallback(book), QLatin1String("\n**Author:** "), authorOrFallback(book),
         QLatin1String("\n\n**Total Annotations:** "), QString::number(annotations.size()),
@@ -78,7 +81,7 @@ void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& ann
     }
 }
 
-void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations, ExportOptions options)
+void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     append(out, titleOrFallback(book), QLatin1String("\nAuthor: "), authorOrFallback(book),
         QLatin1String("\nTotal Annotations: "), QString::number(annotations.size()), QLatin1String("\n"),
@@ -110,7 +113,7 @@ void appendCsvField(QString& out, const QString& value)
     out += QLatin1Char('"');
 }
 
-QString csvHeader(QLatin1String leading, ExportOptions options)
+QString csvHeader(QLatin1String leading, const ExportOptions& options)
 {
     QString header = leading + QLatin1String("\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"");
     if (options.chapters)
@@ -118,8 +121,13 @@ QString csvHeader(QLatin1String leading, ExportOptions options)
     return header + QLatin1Char('\n');
 }
 
+std::unique_ptr<CsvDateFormatter> csvDates(const ExportOptions& options)
+{
+    return options.isoDates ? nullptr : std::make_unique<CsvDateFormatter>();
+}
+
 void appendCsvAnnotationFields(
-    QString& out, int index, const Annotation& annotation, const CsvDateFormatter& dates, ExportOptions options)
+    QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates, const ExportOptions& options)
 {
     appendCsvField(out, QString::number(index));
     out += QLatin1Char(',');
@@ -129,7 +137,12 @@ void appendCsvAnnotationFields(
     out += QLatin1Char(',');
     appendCsvField(out, annotation.note.value_or(QString()));
     out += QLatin1Char(',');
-    appendCsvField(out, annotation.creationDate ? dates.formatAppleSeconds(*annotation.creationDate) : QString());
+    QString date;
+    if (annotation.creationDate) {
+        date = dates ? dates->formatAppleSeconds(*annotation.creationDate)
+                     : dateFromAppleSeconds(*annotation.creationDate).toUTC().toString(Qt::ISODate);
+    }
+    appendCsvField(out, date);
     out += QLatin1Char(',');
     appendCsvField(out, QString::number(wordCount(annotation)));
     if (options.chapters) {
@@ -140,7 +153,7 @@ void appendCsvAnnotationFields(
 
 } // namespace exporting
 
-QString markdown(const Book& book, const QList<Annotation>& annotations, ExportOptions options)
+QString markdown(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     QString out;
     out.reserve(exporting::estimatedSize(annotations));
@@ -148,7 +161,7 @@ QString markdown(const Book& book, const QList<Annotation>& annotations, ExportO
     return out;
 }
 
-QString plainText(const Book& book, const QList<Annotation>& annotations, ExportOptions options)
+QString plainText(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     QString out;
     out.reserve(exporting::estimatedSize(annotations));
@@ -156,20 +169,21 @@ QString plainText(const Book& book, const QList<Annotation>& annotations, Export
     return out;
 }
 
-QString csv(const Book&, const QList<Annotation>& annotations, ExportOptions options)
+QString csv(const Book&, const QList<Annotation>& annotations, const ExportOptions& options)
 {
-    const CsvDateFormatter dates;
+    const std::unique_ptr<CsvDateFormatter> dates = exporting::csvDates(options);
     QString out = exporting::csvHeader(QLatin1String(), options);
     out.reserve(exporting::estimatedSize(annotations));
     int position = 0;
     for (const Annotation& annotation : annotations) {
-        exporting::appendCsvAnnotationFields(out, ++position, annotation, dates, options);
+        exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get(), options);
         out += QLatin1Char('\n');
     }
     return out;
 }
 
-QString exportText(const Book& book, const QList<Annotation>& annotations, ExportFormat format, ExportOptions options)
+QString exportText(
+    const Book& book, const QList<Annotation>& annotations, ExportFormat format, const ExportOptions& options)
 {
     switch (format) {
     case ExportFormat::markdown:
@@ -178,6 +192,10 @@ QString exportText(const Book& book, const QList<Annotation>& annotations, Expor
         return plainText(book, annotations, options);
     case ExportFormat::csv:
         return csv(book, annotations, options);
+    case ExportFormat::json:
+        return jsonExport(book, annotations);
+    case ExportFormat::html:
+        return htmlExport(book, annotations);
     }
     return {};
 }
@@ -185,41 +203,29 @@ QString exportText(const Book& book, const QList<Annotation>& annotations, Expor
 QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookAnnotationCount,
     const QString& typeFilter, const QString& dateFilter, const QString& searchText, ExportFormat format)
 {
-    QStringList parts { bookTitle.isEmpty() ? exporting::unknownTitle : bookTitle };
+    QStringList rest;
     if (exportedCount != bookAnnotationCount) {
         if (typeFilter != QStringLiteral("All Types"))
-            parts << typeFilter;
+            rest << typeFilter;
         if (dateFilter != QStringLiteral("All Time"))
-            parts << dateFilter;
+            rest << dateFilter;
         if (!searchText.isEmpty())
-            parts << QStringLiteral("Filtered");
+            rest << QStringLiteral("Filtered");
     }
-    parts << QStringLiteral("Annotations");
-    QString name = parts.join(QStringLiteral(" - ")) + QLatin1Char('.') + fileExtension(format);
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return name;
+    rest << QStringLiteral("Annotations");
+    // A long title is cut so that the filter parts and the extension survive.
+    return fittedFileName(bookTitle.isEmpty() ? exporting::unknownTitle : bookTitle,
+        QStringLiteral(" - ") + rest.join(QStringLiteral(" - ")) + QLatin1Char('.') + fileExtension(format));
 }
 
 bool saveText(const QString& path, const QString& text, QString* error)
 {
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
-        return false;
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    const QString reason = saveFile(path, text.toUtf8(), SaveTarget::userChosen);
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+    return false;
 }
 
 bool saveBookExport(const QString& path, const QString& text, QString* error)

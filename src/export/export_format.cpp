@@ -4,7 +4,8 @@ namespace pagelark {
 
 QList<ExportFormat> allExportFormats()
 {
-    return { ExportFormat::markdown, ExportFormat::plainText, ExportFormat::csv };
+    return { ExportFormat::markdown, ExportFormat::plainText, ExportFormat::csv, ExportFormat::json,
+        ExportFormat::html };
 }
 
 QString displayName(ExportFormat format)
@@ -16,6 +17,10 @@ QString displayName(ExportFormat format)
         return QStringLiteral("Plain Text");
     case ExportFormat::csv:
         return QStringLiteral("CSV");
+    case ExportFormat::json:
+        return QStringLiteral("JSON");
+    case ExportFormat::html:
+        return QStringLiteral("HTML");
     }
     return {};
 }
@@ -29,6 +34,10 @@ QString fileExtension(ExportFormat format)
         return QStringLiteral("txt");
     case ExportFormat::csv:
         return QStringLiteral("csv");
+    case ExportFormat::json:
+        return QStringLiteral("json");
+    case ExportFormat::html:
+        return QStringLiteral("html");
     }
     return {};
 }
@@ -42,6 +51,10 @@ QString symbolName(ExportFormat format)
         return QStringLiteral("doc.text");
     case ExportFormat::csv:
         return QStringLiteral("tablecells");
+    case ExportFormat::json:
+        return QStringLiteral("curlybraces");
+    case ExportFormat::html:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
     }
     return {};
 }
@@ -55,6 +68,10 @@ QString contentType(ExportFormat format)
         return QStringLiteral("text/plain");
     case ExportFormat::csv:
         return QStringLiteral("text/csv");
+    case ExportFormat::json:
+        return QStringLiteral("application/json");
+    case ExportFormat::html:
+        return QStringLiteral("text/html");
     }
     return QStringLiteral("text/plain");
 }

@@ -7,23 +7,27 @@
 
 namespace pagelark {
 
-// What an export adds to the formats' fixed layout. The default adds nothing.
-struct ExportOptions {
-    // A chapter line above the first annotation of each run of one chapter (Markdown, text), a
-    // last "Chapter" column (CSV).
-    bool chapters = false;
-};
+// The file formats highlights are exported to. New formats are added at the end so stored
+// indexes keep their meaning.
+enum class ExportFormat { markdown, plainText, csv, json, html };
 
-// The file formats highlights are exported to, in the order every picker lists them.
-enum class ExportFormat { markdown, plainText, csv };
-
+// The formats the app's pickers list, in their order.
 QList<ExportFormat> allExportFormats();
 
-QString displayName(ExportFormat format); // "Markdown", "Plain Text", "CSV"; also the stored raw value
+QString displayName(ExportFormat format); // "Markdown", "Plain Text", "CSV", "JSON", "HTML"; also the raw value
 QString fileExtension(ExportFormat format); // without the dot
 QString symbolName(ExportFormat format); // the menu icon's symbol name
 QString contentType(ExportFormat format); // MIME type offered to the save dialog
 // The display name back to the format; none for anything else.
 std::optional<ExportFormat> exportFormatFromDisplayName(const QString& name);
+
+// Choices that change what a builder writes; the defaults give the formats as they always were.
+struct ExportOptions {
+    // CSV dates as ISO 8601 in UTC ("2025-03-01T09:30:00Z") instead of the user's locale.
+    bool isoDates = false;
+    // A chapter line above the first annotation of each run of one chapter (Markdown, text), a
+    // last "Chapter" column (CSV).
+    bool chapters = false;
+};
 
 } // namespace pagelark

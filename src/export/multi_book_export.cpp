@@ -1,6 +1,8 @@
 #include "export/multi_book_export.h"
 
 #include "export/book_export.h"
+#include "export/html_export.h"
+#include "export/json_export.h"
 #include "prefs/date_format.h"
 
 namespace pagelark {
@@ -15,9 +17,9 @@ qsizetype reservation(const QList<Book>& books)
     return size;
 }
 
-using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&, ExportOptions);
+using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&, const ExportOptions&);
 
-QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator, ExportOptions options)
+QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator, const ExportOptions& options)
 {
     QString out;
     out.reserve(reservation(books));
@@ -31,9 +33,9 @@ QString joined(const QList<Book>& books, AppendBook append, QLatin1String separa
     return out;
 }
 
-QString combinedCsv(const QList<Book>& books, ExportOptions options)
+QString combinedCsv(const QList<Book>& books, const ExportOptions& options)
 {
-    const CsvDateFormatter dates;
+    const std::unique_ptr<CsvDateFormatter> dates = exporting::csvDates(options);
     QString out = exporting::csvHeader(QLatin1String("\"Book\",\"Author\","), options);
     out.reserve(reservation(books));
     for (const Book& book : books) {
@@ -45,7 +47,7 @@ QString combinedCsv(const QList<Book>& books, ExportOptions options)
         int position = 0;
         for (const Annotation& annotation : book.annotations) {
             out += bookFields;
-            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates, options);
+            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get(), options);
             out += QLatin1Char('\n');
         }
     }
@@ -54,7 +56,7 @@ QString combinedCsv(const QList<Book>& books, ExportOptions options)
 
 } // namespace
 
-QString combinedText(const QList<Book>& books, ExportFormat format, ExportOptions options)
+QString combinedText(const QList<Book>& books, ExportFormat format, const ExportOptions& options)
 {
     switch (format) {
     case ExportFormat::markdown:
@@ -63,6 +65,10 @@ QString combinedText(const QList<Book>& books, ExportFormat format, ExportOption
         return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"), options);
     case ExportFormat::csv:
         return combinedCsv(books, options);
+    case ExportFormat::json:
+        return combinedJson(books);
+    case ExportFormat::html:
+        return combinedHtml(books);
     }
     return {};
 }

@@ -146,17 +146,25 @@ QList<Book> MultiBookExportModel::selectedBooks() const
 QString MultiBookExportModel::combinedText() const
 {
     QList<Book> books = selectedBooks();
-    if (m_includeChapters)
+    if (m_options.chapters)
         resolveChapters(books, m_chapterTables);
-    return pagelark::combinedText(books, m_format, ExportOptions { .chapters = m_includeChapters });
+    return pagelark::combinedText(books, m_format, m_options);
 }
 
 void MultiBookExportModel::setIncludeChapters(bool include)
 {
-    if (include == m_includeChapters)
+    if (include == m_options.chapters)
         return;
-    m_includeChapters = include;
+    m_options.chapters = include;
     emit includeChaptersChanged();
+}
+
+void MultiBookExportModel::setIsoDates(bool iso)
+{
+    if (m_options.isoDates == iso)
+        return;
+    m_options.isoDates = iso;
+    emit isoDatesChanged();
 }
 
 void MultiBookExportModel::announceAllRows()

@@ -18,6 +18,7 @@ class MultiBookExportModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int format READ formatIndex WRITE setFormatIndex NOTIFY formatChanged)
     Q_PROPERTY(QStringList formatNames READ formatNames CONSTANT)
+    Q_PROPERTY(bool isoDates READ isoDates WRITE setIsoDates NOTIFY isoDatesChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectedBookCount READ selectedBookCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectedAnnotationCount READ selectedAnnotationCount NOTIFY selectionChanged)
@@ -56,6 +57,9 @@ public:
     int formatIndex() const { return int(m_format); }
     void setFormatIndex(int index);
     static QStringList formatNames();
+    // CSV dates as ISO 8601 in UTC (the "ISO 8601 Dates in CSV" setting).
+    bool isoDates() const { return m_options.isoDates; }
+    void setIsoDates(bool iso);
 
     int bookCount() const { return int(m_books.size()); }
     int selectedBookCount() const;
@@ -66,7 +70,7 @@ public:
     bool canExport() const { return !m_included.isEmpty(); }
     QString suggestedFileName() const;
     // Chapter lines (and the CSV column), each book's chapters named from its package.
-    bool includeChapters() const { return m_includeChapters; }
+    bool includeChapters() const { return m_options.chapters; }
     void setIncludeChapters(bool include);
 
     // The ticked books in the order of the list.
@@ -85,6 +89,7 @@ signals:
     void formatChanged();
     void selectionChanged();
     void includeChaptersChanged();
+    void isoDatesChanged();
 
 private:
     void announceAllRows();
@@ -92,7 +97,7 @@ private:
     QList<Book> m_books;
     QSet<QString> m_included; // asset IDs
     ExportFormat m_format = ExportFormat::markdown;
-    bool m_includeChapters = false;
+    ExportOptions m_options;
     mutable ChapterTableCache m_chapterTables;
 };
 

@@ -126,6 +126,29 @@ std::optional<NamedColor> highlightColor(const Annotation& annotation)
     return highlightColor(annotation.colorIndex);
 }
 
+NamedColor kindColor(std::int64_t type)
+{
+    switch (type) {
+    case AnnotationKind::noteWithHighlight:
+        return NamedColor::Blue;
+    case AnnotationKind::highlight:
+        return NamedColor::Yellow;
+    case AnnotationKind::note:
+        return NamedColor::Green;
+    default:
+        return NamedColor::Gray;
+    }
+}
+
+NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors)
+{
+    if (useHighlightStyleColors) {
+        if (const auto color = highlightColor(colorIndex))
+            return *color;
+    }
+    return kindColor(type);
+}
+
 AnnotationTally tally(const QList<Annotation>& annotations)
 {
     AnnotationTally result;

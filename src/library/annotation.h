@@ -51,6 +51,12 @@ int wordCount(const Annotation& annotation);
 std::optional<NamedColor> highlightColor(const Annotation& annotation);
 std::optional<NamedColor> highlightColor(std::optional<std::int64_t> colorIndex);
 
+// The kind colour: note with highlight blue, highlight yellow, note green, anything else gray.
+NamedColor kindColor(std::int64_t type);
+
+// The card's colour: the Apple Books highlight colour when asked for and known, else the kind colour.
+NamedColor cardColor(std::int64_t type, std::optional<std::int64_t> colorIndex, bool useHighlightStyleColors);
+
 struct AnnotationTally {
     int total = 0;
     int highlights = 0;

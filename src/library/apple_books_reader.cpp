@@ -2,11 +2,13 @@
 
 #include "library/data_folder_access.h"
 #include "library/database_snapshot.h"
+#include "library/reader_log.h"
 #include "library/reading_order.h"
 #include "library/sqlite_statement.h"
 
 #include <QByteArrayView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -370,9 +372,14 @@ Result<DatabasePaths, DatabaseError> AppleBooksReader::locateDatabaseFiles() con
 
 Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includeOrphans) const
 {
+    QElapsedTimer elapsed;
+    elapsed.start();
     const auto paths = locateDatabaseFiles();
-    if (!paths)
+    if (!paths) {
+        qCInfo(lcReader) << "No databases found:" << description(paths.error());
         return paths.error();
+    }
+    qCDebug(lcReader) << "Reading" << paths.value().library << "and" << paths.value().annotations;
 
     QHash<QString, Book> booksByAsset;
     const auto readBooks = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
@@ -443,6 +450,8 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
             return a.annotations.size() > b.annotations.size();
         return a.assetId < b.assetId;
     });
+    qCInfo(lcReader, "Loaded %lld books with annotations (%lld orphaned) in %lld ms", qlonglong(books.size()),
+        qlonglong(orphans.size()), qlonglong(elapsed.elapsed()));
     return books;
 }
 

@@ -1,5 +1,6 @@
 #include "library/database_snapshot.h"
 
+#include "library/reader_log.h"
 #include "library/sqlite_statement.h"
 #include "platform/regular_file.h"
 
@@ -167,6 +168,19 @@ enum class Access {
     immutable, // no WAL to read: the database file alone, no locks
 };
 
+const char* nameOf(Access access)
+{
+    switch (access) {
+    case Access::locking:
+        return "locking";
+    case Access::heapIndex:
+        return "private WAL index";
+    case Access::immutable:
+        return "immutable";
+    }
+    return "";
+}
+
 Access chooseAccess(const DatabaseFiles& files, bool sawWrites)
 {
     if (!files.inWalMode())
@@ -215,12 +229,14 @@ std::optional<DatabaseError> readDatabase(const QString& path, DatabaseErrorKind
         if (!before.openable())
             return cannotOpen;
         const Access access = chooseAccess(before, sawWrites);
+        qCDebug(lcReader) << "Opening" << path << "attempt" << attempt + 1 << "as" << nameOf(access);
         const std::unique_ptr<SqliteConnection> connection = open(path, access);
         if (!connection->isOpen())
             return cannotOpen;
         std::optional<DatabaseError> error = read(*connection);
         if (access == Access::locking || DatabaseFiles::of(path).sameState(before))
             return error;
+        qCDebug(lcReader) << path << "changed while it was read; reading it again";
         sawWrites = true;
     }
     return DatabaseError(DatabaseError::queryFailed, QStringLiteral("the database kept changing while it was read"));

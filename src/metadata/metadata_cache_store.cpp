@@ -1,17 +1,22 @@
 #include "metadata/metadata_cache_store.h"
 
 #include "platform/app_paths.h"
+#include "platform/result.h"
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include <atomic>
 
 namespace pagelark {
+
+namespace {
+std::atomic<MetadataCacheStore*> sharedStore { nullptr };
+} // namespace
 
 MetadataCacheStore& MetadataCacheStore::shared()
 {
@@ -26,21 +31,53 @@ MetadataCacheStore& MetadataCacheStore::shared()
             // Never destroyed, so a save still queued at quit is written here or not at all.
             QObject::connect(app, &QCoreApplication::aboutToQuit, store, [store] { store->waitUntilIdle(); });
         }
+        sharedStore = store;
         return store;
     }();
     return *instance;
 }
 
+MetadataCacheStore* MetadataCacheStore::sharedIfCreated()
+{
+    return sharedStore;
+}
+
 QString MetadataCacheStore::cacheURL()
 {
-    return AppPaths::dataFolder() + QStringLiteral("/MetadataCache.json");
+    return AppPaths::metadataCacheFile();
 }
+
+namespace {
+
+Result<QHash<QString, BookMetadata>, QString> decodeCache(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    // Qt's reader refuses nesting deeper than it can recurse into safely.
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return error.errorString();
+    if (!document.isObject())
+        return QStringLiteral("It is not a JSON object.");
+    const QJsonObject object = document.object();
+    QHash<QString, BookMetadata> entries;
+    entries.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        std::optional<BookMetadata> entry = bookMetadataFromJson(it.value());
+        if (!entry)
+            return QStringLiteral("The entry for “%1” is not a metadata record.").arg(it.key());
+        entries.insert(it.key(), std::move(*entry));
+    }
+    return entries;
+}
+
+} // namespace
 
 MetadataCacheStore::MetadataCacheStore(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
+    , m_disk(m_filePath)
 {
-    load();
+    takeInChangesOnDisk();
 }
 
 MetadataCacheStore::~MetadataCacheStore()
@@ -48,38 +85,39 @@ MetadataCacheStore::~MetadataCacheStore()
     m_queue.waitUntilIdle();
 }
 
-void MetadataCacheStore::load()
+void MetadataCacheStore::takeInChangesOnDisk()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const SharedFile::Contents disk = m_disk.readIfChanged();
+    switch (disk.status) {
+    case SharedFile::Contents::unchanged:
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadableFileInPlace = true;
+    case SharedFile::Contents::missing:
+        m_unreadableProblem.clear();
+        return;
+    case SharedFile::Contents::unreadable:
+        m_unreadableProblem = disk.problem;
+        return;
+    case SharedFile::Contents::read:
+        break;
+    }
+    auto decoded = decodeCache(disk.bytes);
+    if (!decoded) {
+        m_unreadableProblem = decoded.error();
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        m_unreadableFileInPlace = true;
-        return;
-    }
-    const QJsonObject object = document.object();
-    QHash<QString, BookMetadata> entries;
-    entries.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        std::optional<BookMetadata> entry = bookMetadataFromJson(it.value());
-        if (!entry) {
-            m_unreadableFileInPlace = true;
-            return;
-        }
-        entries.insert(it.key(), std::move(*entry));
-    }
-    m_cache = std::move(entries);
+    m_unreadableProblem.clear();
+    // The file holds the newest records; entries only this process has (a save that failed) stay.
+    QHash<QString, BookMetadata> onDisk = std::move(decoded).value();
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+        if (!onDisk.contains(it.key()))
+            onDisk.insert(it.key(), it.value());
+    m_cache = std::move(onDisk);
 }
 
 std::optional<BookMetadata> MetadataCacheStore::cachedMetadata(const QString& assetId)
 {
     return m_queue.sync([this, &assetId]() -> std::optional<BookMetadata> {
+        takeInChangesOnDisk();
         const auto it = m_cache.constFind(assetId);
         if (it == m_cache.constEnd())
             return std::nullopt;
@@ -91,8 +129,18 @@ void MetadataCacheStore::store(const BookMetadata& metadata, const QString& asse
 {
     m_queue.async([this, metadata, assetId] {
         const qsizetype before = m_cache.size();
-        m_cache.insert(assetId, metadata);
-        save();
+        // Read, add and write as one step under the lock, so another process's entries stay.
+        bool stored = false;
+        m_saveError = m_disk.whileLocked([&] {
+            takeInChangesOnDisk();
+            m_cache.insert(assetId, metadata);
+            stored = true;
+            return save();
+        });
+        if (!stored)
+            m_cache.insert(assetId, metadata); // written by the next save that gets the lock
+        if (!m_saveError.isEmpty())
+            printLine(QStringLiteral("Failed to save metadata cache: ") + m_saveError);
         if (m_cache.size() != before)
             QMetaObject::invokeMethod(this, &MetadataCacheStore::countChanged, Qt::QueuedConnection);
     });
@@ -100,7 +148,10 @@ void MetadataCacheStore::store(const BookMetadata& metadata, const QString& asse
 
 int MetadataCacheStore::count()
 {
-    return m_queue.sync([this] { return int(m_cache.size()); });
+    return m_queue.sync([this] {
+        takeInChangesOnDisk();
+        return int(m_cache.size());
+    });
 }
 
 void MetadataCacheStore::waitUntilIdle()
@@ -108,53 +159,22 @@ void MetadataCacheStore::waitUntilIdle()
     m_queue.waitUntilIdle();
 }
 
-bool MetadataCacheStore::setAsideUnreadableFile()
+QString MetadataCacheStore::lastSaveError()
 {
-    const QFileInfo info(m_filePath);
-    if (!info.exists()) {
-        m_unreadableFileInPlace = false;
-        return true;
-    }
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ssZ"));
-    const QString stem = info.dir().filePath(QStringLiteral("MetadataCache.unreadable-") + stamp);
-    QString target = stem + QStringLiteral(".json");
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + QStringLiteral("-%1.json").arg(n);
-    if (!QFile::rename(m_filePath, target))
-        return false;
-    m_unreadableFileInPlace = false;
-    return true;
+    return m_queue.sync([this] { return m_saveError; });
 }
 
-void MetadataCacheStore::save()
+QString MetadataCacheStore::save()
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        printLine(QStringLiteral("Failed to save metadata cache: Could not create the folder %1.").arg(folder));
-        return;
-    }
-    if (m_unreadableFileInPlace && !setAsideUnreadableFile()) {
-        printLine(QStringLiteral("Failed to save metadata cache: Could not move the unreadable file %1 aside.")
-                      .arg(m_filePath));
-        return;
+    if (!m_unreadableProblem.isEmpty()) {
+        if (const QString error = m_disk.setAside(QStringLiteral("metadata cache")); !error.isEmpty())
+            return error;
+        m_unreadableProblem.clear();
     }
     QJsonObject object;
     for (auto it = m_cache.constBegin(); it != m_cache.constEnd(); ++it)
         object.insert(it.key(), toJson(it.value()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        printLine(QStringLiteral("Failed to save metadata cache: ") + file.errorString());
-        return;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        printLine(QStringLiteral("Failed to save metadata cache: ") + file.errorString());
-        file.cancelWriting();
-        return;
-    }
-    if (!file.commit())
-        printLine(QStringLiteral("Failed to save metadata cache: ") + file.errorString());
+    return m_disk.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace pagelark

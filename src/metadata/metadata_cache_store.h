@@ -2,6 +2,7 @@
 
 #include "metadata/book_metadata.h"
 #include "platform/serial_queue.h"
+#include "platform/shared_file.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,7 +14,8 @@ namespace pagelark {
 
 // Owns MetadataCache.json: one record per asset ID, remembered across launches. Safe to use
 // from any thread; every access after construction runs on the store's own serial queue, and
-// saving never runs on the caller's thread.
+// saving never runs on the caller's thread. Another process (the app, the command line) may
+// store at the same time: each save merges with the file as it is then, under its lock.
 class MetadataCacheStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -21,6 +23,8 @@ class MetadataCacheStore : public QObject {
 public:
     // The process-wide store on the data folder's cache file, created (and read) on first use.
     static MetadataCacheStore& shared();
+    // The shared store if something has used it, else null (never creates it).
+    static MetadataCacheStore* sharedIfCreated();
     static QString cacheURL();
 
     // Reads `filePath` now, on the calling thread.
@@ -35,20 +39,23 @@ public:
     int count();
 
     void waitUntilIdle();
+    // Why the last save failed; empty once a save succeeds.
+    QString lastSaveError();
 
 signals:
     // Delivered on the store's own thread after an entry was added.
     void countChanged();
 
 private:
-    void load();
-    void save();
-    bool setAsideUnreadableFile();
+    void takeInChangesOnDisk();
+    QString save(); // the reason on failure, empty on success
 
     QString m_filePath;
+    SharedFile m_disk;
     QHash<QString, BookMetadata> m_cache;
-    // The file found at start could not be decoded; it is moved aside before the first save.
-    bool m_unreadableFileInPlace = false;
+    // Why the file on disk cannot be decoded; it is moved aside before the next save.
+    QString m_unreadableProblem;
+    QString m_saveError;
     SerialQueue m_queue;
 };
 

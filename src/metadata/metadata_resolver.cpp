@@ -2,6 +2,7 @@
 
 #include "metadata/epub_reader.h"
 #include "metadata/metadata_cache_store.h"
+#include "metadata/metadata_log.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -138,12 +139,17 @@ void finish(Resolution& r)
 {
     MetadataResolution result { r.record, r.failure };
     if (r.answerFromCache) {
+        qCDebug(lcMetadata) << r.book.assetId << "answered from the cache";
         result.metadata = *r.answerFromCache;
     } else if (r.stop.stop_requested()) {
+        qCDebug(lcMetadata) << r.book.assetId << "cancelled";
         result.failure = QStringLiteral("Cancelled.");
     } else {
         const std::optional<BookMetadata> cached = r.cache.cachedMetadata(r.book.assetId);
-        if (mayCache(r.record, !r.failure.isEmpty(), r.foundOnline, cached)) {
+        const bool cache = mayCache(r.record, !r.failure.isEmpty(), r.foundOnline, cached);
+        qCDebug(lcMetadata) << r.book.assetId << "resolved; found online:" << r.foundOnline << "failure:" << r.failure
+                            << "cached:" << cache;
+        if (cache) {
             // Whole seconds, as the cache file keeps them, so the record read back equals this one.
             const QDateTime now = QDateTime::currentDateTimeUtc();
             result.metadata.fetchDate = now.addMSecs(-now.time().msec());

@@ -51,6 +51,16 @@ QString dataFolder()
     return base + QStringLiteral("/Pagelark");
 }
 
+QString backupFile()
+{
+    return dataFolder() + QStringLiteral("/PagelarkBackup.json");
+}
+
+QString metadataCacheFile()
+{
+    return dataFolder() + QStringLiteral("/MetadataCache.json");
+}
+
 QString currentDomain()
 {
     return QStringLiteral("com.pagelark.Pagelark");

@@ -12,6 +12,8 @@ namespace AppPaths {
 
 // Holds PagelarkBackup.json and MetadataCache.json ("Application Support/Pagelark").
 QString dataFolder();
+QString backupFile();
+QString metadataCacheFile();
 
 // The file behind the standard user defaults.
 QString userDefaultsFile();

@@ -1,5 +1,8 @@
 #include "platform/http_client.h"
 
+#include "platform/network_log.h"
+
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -50,6 +53,8 @@ public:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(maximumRedirects);
+        m_started.start();
+        qCDebug(lcNetwork) << "GET" << url.toDisplayString();
         m_reply = manager.get(request);
         m_reply->setParent(this);
         connect(m_reply, &QNetworkReply::redirected, this, &PendingRequest::checkRedirect);
@@ -190,6 +195,12 @@ private:
     {
         m_finished = true;
         m_deadline.stop();
+        if (m_failure == HttpFailure::none)
+            qCDebug(lcNetwork) << m_url.toDisplayString() << "answered" << m_status << "with" << m_body.size()
+                               << "bytes in" << m_started.elapsed() << "ms";
+        else
+            qCInfo(lcNetwork) << m_url.toDisplayString() << "failed after" << m_started.elapsed()
+                              << "ms:" << m_failureReason;
         HttpResult result;
         result.failure = m_failure;
         result.failureReason = m_failureReason;
@@ -209,6 +220,7 @@ private:
     HttpFailure m_failure = HttpFailure::none;
     QString m_failureReason;
     bool m_finished = false;
+    QElapsedTimer m_started;
     QTimer m_deadline;
     QFutureWatcher<HttpResult> m_cancelWatcher;
     std::optional<std::stop_callback<std::function<void()>>> m_onStop;

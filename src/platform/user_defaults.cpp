@@ -1,6 +1,8 @@
 #include "platform/user_defaults.h"
 
-#include <QDir>
+#include "platform/result.h"
+#include "platform/standard_output.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,33 +12,26 @@ namespace pagelark {
 
 namespace {
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map)
+Result<QVariantMap, QString> decodeDomain(const QByteArray& bytes)
 {
-    const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
-        return true;
+        return QVariantMap();
     QJsonParseError error;
+    // Qt's reader refuses nesting deeper than it can recurse into safely.
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), it.value().toVariant());
-    return true;
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset);
+    if (!document.isObject())
+        return QStringLiteral("it is not a JSON object");
+    return document.object().toVariantMap();
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
+QByteArray encodeDomain(const QVariantMap& values)
 {
     QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
+    for (auto it = values.begin(); it != values.end(); ++it)
         object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
-}
-
-QSettings::Format jsonFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
 // Tells every instance in the process which file and key changed.
@@ -72,15 +67,16 @@ bool isNumber(const QVariant& v)
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(QFileInfo(filePath).absoluteFilePath())
-    , m_settings(std::make_unique<QSettings>(m_filePath, jsonFormat()))
+    , m_disk(m_filePath)
 {
+    m_unreadableProblem = takeInChangesOnDisk();
     connect(&Broadcaster::instance(), &Broadcaster::changed, this,
         [this](const QString& path, const QString& key, const QObject* origin) {
             if (path != m_filePath)
                 return;
             if (origin != this) {
                 QMutexLocker lock(&m_mutex);
-                m_settings->sync();
+                takeInChangesOnDisk();
             }
             emit valueChanged(key);
         });
@@ -88,16 +84,91 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
 
 UserDefaults::~UserDefaults() = default;
 
+QString UserDefaults::takeInChangesOnDisk()
+{
+    const SharedFile::Contents disk = m_disk.readIfChanged();
+    QVariantMap onDisk;
+    switch (disk.status) {
+    case SharedFile::Contents::unchanged:
+        return {};
+    case SharedFile::Contents::unreadable:
+        m_unreadableOnDisk = true;
+        return disk.problem; // what is in memory stays; the file is moved aside before the next write
+    case SharedFile::Contents::missing:
+        break;
+    case SharedFile::Contents::read: {
+        auto decoded = decodeDomain(disk.bytes);
+        if (!decoded) {
+            m_unreadableOnDisk = true;
+            return decoded.error();
+        }
+        onDisk = std::move(decoded).value();
+        break;
+    }
+    }
+    m_unreadableOnDisk = false;
+    // A number read back from JSON may come in another type (21.0 as an integer 21): keep the
+    // value as it was set while it is the same.
+    for (auto it = onDisk.begin(); it != onDisk.end(); ++it) {
+        const auto held = m_values.constFind(it.key());
+        if (held != m_values.cend() && *held == it.value())
+            it.value() = *held;
+    }
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        if (it.value())
+            onDisk.insert(it.key(), *it.value());
+        else
+            onDisk.remove(it.key());
+    }
+    m_values = std::move(onDisk);
+    return {};
+}
+
+void UserDefaults::write(const QString& key, const std::optional<QVariant>& value)
+{
+    QString keptAs;
+    QString error;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_unsaved.insert(key, value);
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+        // Read, change and write as one step under the lock, so another process's changes stay.
+        error = m_disk.whileLocked([&]() -> QString {
+            takeInChangesOnDisk();
+            if (m_unreadableOnDisk) {
+                const QString aside = m_disk.setAside(QStringLiteral("preferences file"), &keptAs);
+                if (!aside.isEmpty())
+                    return aside;
+                m_unreadableOnDisk = false;
+                if (!m_unreadableProblem.isEmpty() && m_keptAs.isEmpty())
+                    m_keptAs = keptAs;
+            }
+            const QString failed = m_disk.write(encodeDomain(m_values));
+            if (failed.isEmpty())
+                m_unsaved.clear();
+            return failed;
+        });
+    }
+    if (!keptAs.isEmpty())
+        emit unreadableFileChanged();
+    if (!error.isEmpty())
+        printLine(QStringLiteral("Failed to save preferences: ") + error);
+    emit Broadcaster::instance().changed(m_filePath, key, this);
+}
+
 bool UserDefaults::contains(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 QVariant UserDefaults::value(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->value(key);
+    return m_values.value(key);
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const
@@ -150,13 +221,7 @@ std::optional<QVariantMap> UserDefaults::dictionaryValue(const QString& key) con
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-        m_settings->setValue(key, value);
-        m_settings->sync();
-    }
-    emit Broadcaster::instance().changed(m_filePath, key, this);
+    write(key, value);
 }
 
 void UserDefaults::setData(const QString& key, const QByteArray& data)
@@ -166,34 +231,37 @@ void UserDefaults::setData(const QString& key, const QByteArray& data)
 
 void UserDefaults::remove(const QString& key)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_settings->remove(key);
-        m_settings->sync();
-    }
-    emit Broadcaster::instance().changed(m_filePath, key, this);
+    write(key, std::nullopt);
 }
 
 QVariantMap UserDefaults::dictionaryRepresentation() const
 {
     QMutexLocker lock(&m_mutex);
-    QVariantMap map;
-    for (const QString& key : m_settings->allKeys())
-        map.insert(key, m_settings->value(key));
-    return map;
+    return m_values;
+}
+
+QString UserDefaults::unreadableProblem() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unreadableProblem;
+}
+
+QString UserDefaults::unreadableFileKeptAs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keptAs;
 }
 
 std::optional<QVariantMap> UserDefaults::persistentDomain(const QString& filePath)
 {
-    if (!QFileInfo(filePath).isFile())
+    SharedFile file(filePath);
+    SharedFile::Contents contents = file.readIfChanged();
+    if (contents.status != SharedFile::Contents::read)
         return std::nullopt;
-    QSettings settings(filePath, jsonFormat());
-    if (settings.status() != QSettings::NoError)
+    auto decoded = decodeDomain(contents.bytes);
+    if (!decoded)
         return std::nullopt;
-    QVariantMap map;
-    for (const QString& key : settings.allKeys())
-        map.insert(key, settings.value(key));
-    return map;
+    return std::move(decoded).value();
 }
 
 } // namespace pagelark

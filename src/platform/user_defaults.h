@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/shared_file.h"
+
 #include <QMutex>
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
 #include <optional>
 
 namespace pagelark {
@@ -15,7 +15,8 @@ namespace pagelark {
 // Typed values per key in a JSON file: the stand-in for a user defaults domain. Booleans,
 // numbers, strings, arrays and dictionaries keep their JSON types; a typed getter reads a value
 // of another type as absent. Every instance on the same file sees the others' writes at once and
-// announces them through `valueChanged`. Safe to use from any thread.
+// announces them through `valueChanged`; a write merges with what another process wrote. Safe to
+// use from any thread.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -41,16 +42,35 @@ public:
     // Every key and value of the domain.
     QVariantMap dictionaryRepresentation() const;
 
-    // Another domain's whole dictionary, or none when that domain has no file.
+    // Why the file could not be read when this instance was created (it then starts from the
+    // defaults); empty when it could. Whenever the file cannot be read, the next write moves it
+    // aside instead of overwriting it.
+    QString unreadableProblem() const;
+    // Where this instance moved the file it could not read at its creation; empty until it has.
+    QString unreadableFileKeptAs() const;
+
+    // Another domain's whole dictionary, or none when that domain has no readable file.
     static std::optional<QVariantMap> persistentDomain(const QString& filePath);
 
 signals:
     void valueChanged(const QString& key);
+    // An unreadable file was moved aside.
+    void unreadableFileChanged();
 
 private:
+    // With m_mutex held. Returns why the file cannot be read, if it cannot.
+    QString takeInChangesOnDisk();
+    void write(const QString& key, const std::optional<QVariant>& value);
+
     QString m_filePath;
     mutable QMutex m_mutex;
-    std::unique_ptr<QSettings> m_settings;
+    SharedFile m_disk;
+    QVariantMap m_values;
+    // Changes not yet in the file (a save failed): they outlive a re-read of the file.
+    QHash<QString, std::optional<QVariant>> m_unsaved;
+    bool m_unreadableOnDisk = false;
+    QString m_unreadableProblem; // at creation
+    QString m_keptAs;
 };
 
 } // namespace pagelark

@@ -4,8 +4,10 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -33,8 +35,23 @@ std::unique_ptr<icu::DateFormat> makeDateFormat(icu::DateFormat::EStyle dateStyl
         icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, icu::Locale::getDefault()));
 }
 
+// The medium date style is all digits in many locales (01.03.2025, 2025/03/01); the abbreviated
+// form always names the month, so it is built from a skeleton: year, abbreviated month, day, and
+// hours and minutes in the locale's own hour cycle.
 std::unique_ptr<icu::DateFormat> makeAbbreviatedFormat()
 {
+    const icu::Locale& locale = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"yMMMdjmm"), status);
+        if (U_SUCCESS(status)) {
+            auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+            if (U_SUCCESS(status))
+                return formatter;
+        }
+    }
     return makeDateFormat(icu::DateFormat::kMedium, icu::DateFormat::kShort);
 }
 

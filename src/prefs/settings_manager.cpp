@@ -3,6 +3,8 @@
 #include "platform/app_paths.h"
 #include "platform/user_defaults.h"
 
+#include <QDir>
+
 namespace pagelark {
 
 namespace {
@@ -21,6 +23,9 @@ const QString showStyleCodes = QStringLiteral("showStyleCodes");
 const QString includeChapterTitlesInExports = QStringLiteral("includeChapterTitlesInExports");
 const QString followAppleBooksChanges = QStringLiteral("followAppleBooksChanges");
 const QString searchIgnoresAccents = QStringLiteral("searchIgnoresAccents");
+const QString isoDatesInCsv = QStringLiteral("isoDatesInCsv");
+const QString syncAfterEachLoad = QStringLiteral("syncAfterEachLoad");
+const QString notesFolder = QStringLiteral("notesFolder");
 const QString migratedLegacyPreferences = QStringLiteral("migratedLegacyPreferences");
 } // namespace Key
 
@@ -48,6 +53,19 @@ SettingsManager::SettingsManager(UserDefaults& defaults, QObject* parent)
     , m_defaults(defaults)
 {
     connect(&m_defaults, &UserDefaults::valueChanged, this, &SettingsManager::announce);
+    connect(
+        &m_defaults, &UserDefaults::unreadableFileChanged, this, &SettingsManager::unreadablePreferencesNoticeChanged);
+}
+
+QString SettingsManager::unreadablePreferencesNotice() const
+{
+    if (m_defaults.unreadableProblem().isEmpty())
+        return {};
+    const QString keptAs = m_defaults.unreadableFileKeptAs();
+    const QString kept = keptAs.isEmpty() ? QStringLiteral("It is kept aside when a setting is next saved.")
+                                          : QStringLiteral("It was kept as %1.").arg(QDir::toNativeSeparators(keptAs));
+    return QStringLiteral("Your preferences could not be read, so Pagelark started from its default settings. %1")
+        .arg(kept);
 }
 
 double SettingsManager::readDouble(const QString& key, double fallback) const
@@ -104,6 +122,12 @@ void SettingsManager::announce(const QString& key)
         emit followAppleBooksChangesChanged();
     } else if (key == Key::searchIgnoresAccents) {
         emit searchIgnoresAccentsChanged();
+    } else if (key == Key::isoDatesInCsv) {
+        emit isoDatesInCsvChanged();
+    } else if (key == Key::syncAfterEachLoad) {
+        emit syncAfterEachLoadChanged();
+    } else if (key == Key::notesFolder) {
+        emit notesFolderChanged();
     }
 }
 
@@ -235,6 +259,36 @@ bool SettingsManager::showStyleCodes() const
 void SettingsManager::setShowStyleCodes(bool show)
 {
     write(Key::showStyleCodes, show);
+}
+
+bool SettingsManager::isoDatesInCsv() const
+{
+    return readBool(Key::isoDatesInCsv, false);
+}
+
+void SettingsManager::setIsoDatesInCsv(bool iso)
+{
+    write(Key::isoDatesInCsv, iso);
+}
+
+bool SettingsManager::syncAfterEachLoad() const
+{
+    return readBool(Key::syncAfterEachLoad, false);
+}
+
+void SettingsManager::setSyncAfterEachLoad(bool sync)
+{
+    write(Key::syncAfterEachLoad, sync);
+}
+
+QString SettingsManager::notesFolder() const
+{
+    return readString(Key::notesFolder, QString());
+}
+
+void SettingsManager::setNotesFolder(const QString& folder)
+{
+    write(Key::notesFolder, folder);
 }
 
 DateFormatOption SettingsManager::dateFormat() const

@@ -39,11 +39,16 @@ class SettingsManager : public QObject {
             searchIgnoresAccentsChanged)
     Q_PROPERTY(bool followAppleBooksChanges READ followAppleBooksChanges WRITE setFollowAppleBooksChanges NOTIFY
             followAppleBooksChangesChanged)
+    Q_PROPERTY(bool isoDatesInCsv READ isoDatesInCsv WRITE setIsoDatesInCsv NOTIFY isoDatesInCsvChanged)
+    Q_PROPERTY(bool syncAfterEachLoad READ syncAfterEachLoad WRITE setSyncAfterEachLoad NOTIFY syncAfterEachLoadChanged)
+    Q_PROPERTY(QString notesFolder READ notesFolder WRITE setNotesFolder NOTIFY notesFolderChanged)
     Q_PROPERTY(
         pagelark::display::DateFormatOption dateFormat READ dateFormat WRITE setDateFormat NOTIFY dateFormatChanged)
     Q_PROPERTY(pagelark::display::AppearanceOption appearance READ appearance NOTIFY appearanceChanged)
     Q_PROPERTY(QStringList dateFormatOptionNames READ dateFormatOptionNames CONSTANT)
     Q_PROPERTY(QStringList appearanceOptionNames READ appearanceOptionNames CONSTANT)
+    Q_PROPERTY(
+        QString unreadablePreferencesNotice READ unreadablePreferencesNotice NOTIFY unreadablePreferencesNoticeChanged)
 
 public:
     static constexpr double defaultBookTitleFontSize = 17.0;
@@ -80,6 +85,14 @@ public:
     void setSearchIgnoresAccents(bool ignore);
     bool followAppleBooksChanges() const;
     void setFollowAppleBooksChanges(bool follow);
+    bool isoDatesInCsv() const;
+    void setIsoDatesInCsv(bool iso);
+    // Sync into the notes folder whenever a load of the library succeeds.
+    bool syncAfterEachLoad() const;
+    void setSyncAfterEachLoad(bool sync);
+    // The folder of the last Sync to Folder (a local path); empty before the first.
+    QString notesFolder() const;
+    void setNotesFolder(const QString& folder);
 
     DateFormatOption dateFormat() const;
     void setDateFormat(DateFormatOption option);
@@ -94,7 +107,12 @@ public:
     Q_INVOKABLE QString formatDateAs(
         const QDateTime& date, const QString& optionRaw, const QDateTime& now = QDateTime::currentDateTime()) const;
 
-    // Every setting but `showStyleCodes` back to its default.
+    // What the user is told when the preferences file could not be read: that the defaults are in
+    // use and where the old file was kept. Empty when it could.
+    QString unreadablePreferencesNotice() const;
+
+    // Every display setting but `showStyleCodes` back to its default; the export and sync
+    // choices are not display settings and stay.
     Q_INVOKABLE void resetToDefaults();
 
     // The preference domains of earlier builds, the one that wins first.
@@ -116,8 +134,12 @@ signals:
     void includeChapterTitlesInExportsChanged();
     void searchIgnoresAccentsChanged();
     void followAppleBooksChangesChanged();
+    void isoDatesInCsvChanged();
+    void syncAfterEachLoadChanged();
+    void notesFolderChanged();
     void dateFormatChanged();
     void appearanceChanged();
+    void unreadablePreferencesNoticeChanged();
 
 private:
     double readDouble(const QString& key, double fallback) const;

@@ -24,6 +24,9 @@
 namespace pagelark::test {
 namespace {
 
+const QByteArray googleVolume = R"({"totalItems": 1, "items": [{"volumeInfo": {"title": "Walden",
+    "publisher": "Ticknor and Fields", "publishedDate": "1854"}}]})";
+
 QByteArray pngCover()
 {
     QImage image(40, 60, QImage::Format_RGB32);
@@ -48,6 +51,11 @@ protected:
             }
             if (stallLookups)
                 return HttpResponse::stalled();
+            if (answerLookups && request.path.startsWith("/books/v1/volumes")) {
+                HttpResponse response = HttpResponse::json(googleVolume);
+                response.delayMs = 700;
+                return response;
+            }
             return HttpResponse::notFound();
         });
         book.assetId = QStringLiteral("BOOK-1");
@@ -113,6 +121,8 @@ protected:
     HttpClient client;
     QByteArray cover = pngCover();
     std::atomic<bool> stallLookups = false;
+    // Google Books answers (after a moment) with a record published by Ticknor and Fields.
+    std::atomic<bool> answerLookups = false;
     MetadataCacheStore cache { profile.filePath(QStringLiteral("MetadataCache.json")) };
     Book book;
     AnnotationListModel annotations;
@@ -224,19 +234,33 @@ TEST_F(BookInfo, rowRulesForSparseBooksAndRecords)
     }
 }
 
-TEST_F(BookInfo, refreshIsDisabledWhileLoadingAndClosingCancelsTheLookup)
+TEST_F(BookInfo, closingStopsTheOpeningLookupButNotARefreshTheUserAskedFor)
 {
+    // Opening looks the book up; closing before the answer stops that lookup and stores nothing.
+    answerLookups = true;
+    createButton();
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return !server.requests().isEmpty(); }, 5000));
+    EXPECT_TRUE(model->isLoading());
+    pressKey(host, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !popover->property("opened").toBool(); }, 2000));
+    EXPECT_FALSE(model->isLoading());
+    QTest::qWait(1200); // past the server's answer
+    cache.waitUntilIdle();
+    EXPECT_FALSE(cache.cachedMetadata(book.assetId).has_value());
+    EXPECT_EQ(resolutions, 1);
+
     BookMetadata bare; // cached, but nothing found anywhere
     cache.store(bare, book.assetId);
-    createButton();
+    cache.waitUntilIdle();
     click(button);
     ASSERT_TRUE(loaded());
     EXPECT_NE(item("bookInfoNothingFound"), nullptr);
     EXPECT_TRUE(item("bookInfoRefreshButton")->isEnabled());
     EXPECT_EQ(item("bookInfoProgress"), nullptr);
 
-    // A forced refresh goes online; the server never answers.
-    stallLookups = true;
+    // A forced refresh goes online; while it runs it cannot be started again.
+    const int requestsBefore = int(server.requests().size());
     click(item("bookInfoRefreshButton"));
     EXPECT_TRUE(model->isLoading());
     EXPECT_FALSE(item("bookInfoRefreshButton")->isEnabled());
@@ -244,27 +268,34 @@ TEST_F(BookInfo, refreshIsDisabledWhileLoadingAndClosingCancelsTheLookup)
     EXPECT_EQ(item("bookInfoNothingFound"), nullptr); // hidden while refreshing
     EXPECT_TRUE(model->hasMetadata()); // the previous record stays
     click(item("bookInfoRefreshButton")); // disabled: no second lookup
-    EXPECT_EQ(resolutions, 2);
-    ASSERT_TRUE(waitFor([&] { return !server.requests().isEmpty(); }, 5000));
+    EXPECT_EQ(resolutions, 3);
+    ASSERT_TRUE(waitFor([&] { return int(server.requests().size()) > requestsBefore; }, 5000));
 
+    // Closing the panel now leaves the Refresh running: its answer is stored for next time.
     pressKey(host, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !popover->property("opened").toBool(); }, 2000));
     EXPECT_FALSE(model->isLoading());
-    cache.waitUntilIdle();
-    EXPECT_EQ(cache.cachedMetadata(book.assetId), bare); // the cancelled refresh stored nothing
     EXPECT_FALSE(model->hasMetadata()); // the closed panel keeps no record
+    ASSERT_TRUE(waitFor(
+        [&] {
+            cache.waitUntilIdle();
+            const auto cached = cache.cachedMetadata(book.assetId);
+            return cached && cached->publisher == std::optional(QStringLiteral("Ticknor and Fields"));
+        },
+        5000));
 
-    // Reopening resolves again; another book starts another resolution.
-    stallLookups = false;
+    // Reopening shows it from the cache; another book starts another resolution.
     click(button);
     ASSERT_TRUE(loaded());
-    EXPECT_EQ(resolutions, 3);
+    EXPECT_EQ(resolutions, 4);
+    ASSERT_NE(item("detail_Publisher"), nullptr);
+    EXPECT_EQ(item("detail_Publisher")->property("value").toString(), "Ticknor and Fields");
     Book other = book;
     other.assetId = QStringLiteral("BOOK-2");
     other.title = QString();
     cache.store(record(), other.assetId);
     annotations.setBook(other);
-    ASSERT_TRUE(waitFor([&] { return resolutions == 4 && !model->isLoading(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return resolutions == 5 && !model->isLoading(); }, 5000));
     EXPECT_EQ(text("bookInfoTitle"), "Unknown Title");
     EXPECT_EQ(text("bookInfoSources"), "Sources: Apple Books library, EPUB file");
 }

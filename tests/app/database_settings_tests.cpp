@@ -4,6 +4,7 @@
 #include "support/loopback_http_server.h"
 
 #include "app/database_settings_model.h"
+#include "app/save_location.h"
 #include "platform/http_client.h"
 
 #include <QDesktopServices>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace pagelark::test {
@@ -46,7 +48,8 @@ protected:
             return response;
         });
         rig = std::make_unique<LibraryRig>(backupPath());
-        exposeServices(engine, { .theme = &theme, .httpClient = &client });
+        saveLocation = std::make_unique<SaveLocation>(rig->defaults);
+        exposeServices(engine, { .theme = &theme, .saveLocation = saveLocation.get(), .httpClient = &client });
     }
     void TearDown() override
     {
@@ -92,6 +95,7 @@ protected:
     std::atomic<Answer> answer = Answer::notFound;
     UrlCatcher catcher;
     std::unique_ptr<LibraryRig> rig;
+    std::unique_ptr<SaveLocation> saveLocation;
     Theme theme { false };
     QQmlApplicationEngine engine;
     QObject* window = nullptr;
@@ -130,17 +134,23 @@ TEST_F(DatabaseTab, backupStatusActionsAndTheirEnablement)
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QFileInfo(rig->backup.backupFileURL()).absolutePath()));
 
-    // "Save Backup As…" proposes a dated name and copies the file.
-    auto* view = findItem(window, QStringLiteral("databaseSettings"));
-    view->setProperty("saveFolder", QUrl::fromLocalFile(rig->profile.path()));
+    // "Save Backup As…" proposes a dated name, says what it is for, and copies the file to the
+    // name the user types.
+    saveLocation->remember(rig->profile.filePath(QStringLiteral("x")));
     click(item("saveBackupAsButton"));
     QObject* dialog = findObject(window, QStringLiteral("saveBackupDialog"));
     ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }, 3000));
     EXPECT_EQ(dialog->property("title").toString(), "Save Backup");
     const QString name = "PagelarkBackup-" + QDate::currentDate().toString("yyyy-MM-dd") + ".json";
     EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), name);
-    QMetaObject::invokeMethod(dialog, "accept");
-    QFile copy(rig->profile.filePath(name));
+    QQuickItem* message = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (message = item("saveBackupDialogMessage")) != nullptr; }, 2000));
+    EXPECT_EQ(message->property("text").toString(),
+        QStringLiteral("Choose where to save a copy of your highlights and notes backup."));
+    saveScreenshot(windowOf(window), QStringLiteral("save-dialog-backup"));
+    typeSaveName(windowOf(window), QStringLiteral("backup copy"));
+    EXPECT_TRUE(waitFor([&] { return !dialog->property("visible").toBool(); }, 2000));
+    QFile copy(rig->profile.filePath(QStringLiteral("backup copy.json")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     QFile original(rig->backup.backupFileURL());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -152,7 +162,7 @@ TEST_F(DatabaseTab, backupStatusActionsAndTheirEnablement)
     saveScreenshot(windowOf(window), QStringLiteral("settings-database-dark"));
 }
 
-TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsAfterADelay)
+TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsWhenTheLoadHasFinished)
 {
     threeBooksAndAnOrphan();
     rig->load();
@@ -160,18 +170,42 @@ TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsAfterADelay)
     click(item("reloadWithOrphansButton"));
     ASSERT_TRUE(waitFor([&] { return popupOpen("reloadConfirmation"); }, 2000));
     saveScreenshot(windowOf(window), QStringLiteral("settings-reload-confirmation"));
-    click(item("cancelReloadButton"));
+    // Escape is Cancel, Return the reload, as in every confirmation.
+    pressKey(windowOf(window), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !popupOpen("reloadConfirmation"); }, 2000));
     EXPECT_FALSE(rig->database.isLoading());
     EXPECT_EQ(rig->database.bookCount(), 3);
+    click(item("reloadWithOrphansButton"));
+    ASSERT_TRUE(waitFor([&] { return item("alertRejectButton") != nullptr; }, 2000));
+    click(item("alertRejectButton"));
+    EXPECT_TRUE(waitFor([&] { return !popupOpen("reloadConfirmation"); }, 2000));
+    EXPECT_EQ(rig->database.bookCount(), 3);
 
     click(item("reloadWithOrphansButton"));
-    ASSERT_TRUE(waitFor([&] { return item("confirmReloadButton") != nullptr; }, 2000));
-    click(item("confirmReloadButton"));
+    ASSERT_TRUE(waitFor([&] { return popupOpen("reloadConfirmation"); }, 2000));
+    pressKey(windowOf(window), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return rig->database.bookCount() == 4; }));
-    EXPECT_EQ(item("reloadSuccess"), nullptr); // not before 1.5 s
     ASSERT_TRUE(waitFor([&] { return item("reloadSuccess") != nullptr; }, 3000));
     EXPECT_EQ(text("reloadSuccessMessage"), "Loaded 4 books (1 with missing data)");
+}
+
+TEST_F(DatabaseTab, scrollsDownToItsLastControl)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    QQuickItem* last = item("reloadWithOrphansButton");
+    ASSERT_NE(last, nullptr);
+    QQuickItem* view = last->parentItem();
+    while (view && !view->inherits("QQuickFlickable"))
+        view = view->parentItem();
+    ASSERT_NE(view, nullptr);
+    // Scrolled to the end (as far as the flickable lets it rest), the tab's last button is in sight.
+    const auto* content = view->property("contentItem").value<QQuickItem*>();
+    view->setProperty("contentY", std::max(0.0, content->height() - view->height()));
+    QTest::qWait(500);
+    const QRectF shown = last->mapRectToItem(view, QRectF(0, 0, last->width(), last->height()));
+    EXPECT_LE(shown.bottom(), view->height());
 }
 
 TEST_F(DatabaseTab, maintenanceActionsReachTheirStores)

@@ -16,10 +16,8 @@ class DetailPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writeSmallLibrary(data.filePath(QStringLiteral("Documents")));
-        app = std::make_unique<AppUnderTest>(data.filePath(QStringLiteral("Documents")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->database->books().size() == 3; }, 5000));
-        app->settle();
+        app = appOnSmallLibrary(data.filePath(QStringLiteral("Documents")));
+        ASSERT_EQ(app->database->books().size(), 3);
         // Walden has the newest annotation, so it leads the default order.
         app->click(app->findVisible(QStringLiteral("bookRow0")));
         ASSERT_EQ(prop(app->find(QStringLiteral("bookTitle")), "text").toString(), QStringLiteral("Walden"));
@@ -291,8 +289,9 @@ TEST(DetailPaneOfASparseBook, hidesTheZeroWordsMetricAndProposesTheWholeTitleAsT
     app.click(entry);
     QObject* dialog = app.findObject(QStringLiteral("exportSaveDialog"));
     ASSERT_TRUE(prop(dialog, "visible").toBool());
+    // "?" is refused by some file systems, so the name proposed has a dash in its place.
     EXPECT_TRUE(
-        prop(dialog, "selectedFile").toUrl().toLocalFile().endsWith(QStringLiteral("/What If? #1 - Annotations.md")))
+        prop(dialog, "selectedFile").toUrl().toLocalFile().endsWith(QStringLiteral("/What If- #1 - Annotations.md")))
         << prop(dialog, "selectedFile").toUrl().toString().toStdString();
     QMetaObject::invokeMethod(dialog, "close");
 }

@@ -2,8 +2,10 @@
 #include "sheet_harness.h"
 #include "support/temp_profile.h"
 
+#include "app/save_location.h"
 #include "browse/library_list_model.h"
 #include "export/multi_book_export.h"
+#include "platform/user_defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +46,7 @@ class ExportBooksSheet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        exposeServices(engine, { &theme });
+        exposeServices(engine, { .theme = &theme, .saveLocation = &saveLocation });
         // Newest first is the sidebar's default order: Walden, then Emma, then Middlemarch.
         library.setBooks({
             book(QStringLiteral("A"), QStringLiteral("Emma"), QStringLiteral("Jane Austen"), 3, 700'000'000),
@@ -61,8 +63,8 @@ protected:
         sheet = openSheet(host, QStringLiteral("MultiBookExportView.qml"),
             { { QStringLiteral("library"), QVariant::fromValue<QObject*>(&library) } });
         ASSERT_NE(sheet, nullptr);
-        // The folder the user would have gone to in the save dialog.
-        sheet->setProperty("saveFolder", QUrl::fromLocalFile(profile.path()));
+        // The folder the user saved into last time.
+        saveLocation.remember(profile.filePath(QStringLiteral("x")));
     }
     QQuickItem* item(const QString& name) { return findItem(host, name, true); }
     QString summary() { return item(QStringLiteral("exportSummary"))->property("text").toString(); }
@@ -81,6 +83,8 @@ protected:
     }
 
     TempProfile profile;
+    UserDefaults defaults { profile.filePath(QStringLiteral("prefs.json")) };
+    SaveLocation saveLocation { defaults };
     Theme theme { false };
     QQmlApplicationEngine engine;
     LibraryListModel library;
@@ -159,12 +163,12 @@ TEST_F(ExportBooksSheet, aFailedWriteKeepsTheSheetOpenWithAnErrorAlert)
 
     EXPECT_TRUE(sheetOpen());
     QQuickItem* alert = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (alert = item(QStringLiteral("errorAlertMessage"))) != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return (alert = item(QStringLiteral("alertMessage"))) != nullptr; }, 2000));
     EXPECT_FALSE(alert->property("text").toString().isEmpty());
     EXPECT_EQ(summary(), QStringLiteral("2 of 3 books · 5 annotations")); // the selection stays
     saveScreenshot(host, QStringLiteral("export-books-error-light"));
-    click(item(QStringLiteral("errorAlertOkButton")));
-    EXPECT_TRUE(waitFor([&] { return item(QStringLiteral("errorAlertMessage")) == nullptr; }, 2000));
+    click(item(QStringLiteral("alertAcceptButton")));
+    EXPECT_TRUE(waitFor([&] { return item(QStringLiteral("alertMessage")) == nullptr; }, 2000));
     EXPECT_TRUE(sheetOpen());
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 }

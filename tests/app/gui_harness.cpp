@@ -1,11 +1,18 @@
 #include "gui_harness.h"
 
+#include "library_fixture.h"
+
 #include "platform/app_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
 #include <QQmlProperty>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace pagelark::test {
 
@@ -53,13 +60,57 @@ void QmlMessageCollector::clear()
 
 void saveScreenshot(QQuickWindow* window, const QString& name)
 {
-    const QString folder = QStringLiteral(PAGELARK_SCREENSHOT_DIR);
+    const QString folder = qEnvironmentVariableIsEmpty("PAGELARK_SCREENSHOT_DIR")
+        ? QStringLiteral(PAGELARK_SCREENSHOT_DIR)
+        : qEnvironmentVariable("PAGELARK_SCREENSHOT_DIR");
     QDir().mkpath(folder);
     window->grabWindow().save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
-TestServices::TestServices(const QString& grantedFolder, const QString& appearance)
+std::optional<::testing::AssertionResult> runInChildProcess(int timeoutMs)
 {
+    static const char* marker = "PAGELARK_TEST_CHILD";
+    if (qEnvironmentVariableIsSet(marker))
+        return std::nullopt;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name())) });
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return ::testing::AssertionFailure() << "the child did not finish within " << timeoutMs << " ms\n"
+                                             << child.readAll().toStdString();
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return ::testing::AssertionFailure()
+            << (child.exitStatus() == QProcess::CrashExit ? "the child crashed\n" : "the child failed\n")
+            << child.readAll().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+bool showActive(QQuickWindow* window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window);
+}
+
+TestServices::TestServices(const QString& grantedFolder, const QString& appearance, const QByteArray& preferencesFile)
+{
+    if (!preferencesFile.isNull()) {
+        QDir().mkpath(QFileInfo(AppPaths::userDefaultsFile()).absolutePath());
+        QFile file(AppPaths::userDefaultsFile());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(preferencesFile);
+    }
     defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
     SettingsManager::migrateLegacyPreferences(*defaults);
     folderAccess = std::make_unique<DataFolderAccess>(*defaults, home.path());
@@ -74,6 +125,7 @@ TestServices::TestServices(const QString& grantedFolder, const QString& appearan
     bookPrefs = std::make_unique<BookPreferencesStore>(*defaults);
     theme = std::make_unique<Theme>(false);
     folderGrant = std::make_unique<FolderAccess>(*folderAccess);
+    saveLocation = std::make_unique<SaveLocation>(*defaults);
     httpClient = std::make_unique<HttpClient>();
 }
 
@@ -88,11 +140,11 @@ TestServices::~TestServices()
 AppServices TestServices::services()
 {
     return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get(),
-        httpClient.get() };
+        saveLocation.get(), httpClient.get() };
 }
 
-AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance)
-    : TestServices(grantedFolder, appearance)
+AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance, const QByteArray& preferencesFile)
+    : TestServices(grantedFolder, appearance, preferencesFile)
 {
     engine = std::make_unique<QQmlApplicationEngine>();
     exposeServices(*engine, services());
@@ -100,8 +152,7 @@ AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearan
     if (!engine->rootObjects().isEmpty())
         m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
     if (m_window) {
-        m_window->show();
-        (void)QTest::qWaitForWindowExposed(m_window);
+        EXPECT_TRUE(showActive(m_window));
     }
 }
 
@@ -175,6 +226,15 @@ void AppUnderTest::settle()
         QCoreApplication::processEvents();
         QTest::qWait(20);
     }
+}
+
+std::unique_ptr<AppUnderTest> appOnSmallLibrary(const QString& documents, const QString& appearance)
+{
+    writeSmallLibrary(documents);
+    auto app = std::make_unique<AppUnderTest>(documents, appearance);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->books().size() == 3; }, 5000));
+    app->settle();
+    return app;
 }
 
 void AppUnderTest::screenshot(const QString& name)

@@ -2,9 +2,9 @@
 
 #include "app/app_services.h"
 #include "app/folder_access.h"
+#include "app/save_location.h"
 #include "app/theme.h"
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "platform/http_client.h"
@@ -12,6 +12,7 @@
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 #include "support/temp_profile.h"
 
 #include <QQmlApplicationEngine>
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
 
 namespace pagelark::test {
 
@@ -41,12 +45,22 @@ inline QVariant prop(QObject* object, const char* name)
 // Saves a PNG of the window into the build's screenshots folder.
 void saveScreenshot(QQuickWindow* window, const QString& name);
 
+// For faults that crash or hang the process: the running test calls this first; in the test
+// process it runs the same test again in a child process and reports whether that passed within
+// the timeout, in the child it returns nullopt and the test goes on with the risky part.
+std::optional<::testing::AssertionResult> runInChildProcess(int timeoutMs = 60000);
+
+// Shows the window and gives it the keyboard as a person would by clicking it: on a real X
+// server keys only reach the window that has focus. Returns whether it became active.
+bool showActive(QQuickWindow* window);
+
 // The shared objects as the composition root builds them, in a throw-away profile with its own
 // home folder.
 struct TestServices {
     // `grantedFolder`: the Apple Books documents folder stored as the grant (none: first launch).
-    explicit TestServices(
-        const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"));
+    // `preferencesFile`: what the preferences file holds at start (none: no file).
+    explicit TestServices(const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"),
+        const QByteArray& preferencesFile = QByteArray());
     ~TestServices();
     AppServices services();
 
@@ -62,14 +76,15 @@ struct TestServices {
     std::unique_ptr<BookPreferencesStore> bookPrefs;
     std::unique_ptr<Theme> theme;
     std::unique_ptr<FolderAccess> folderGrant;
+    std::unique_ptr<SaveLocation> saveLocation;
     std::unique_ptr<HttpClient> httpClient;
 };
 
 // The whole application showing the main window offscreen.
 class AppUnderTest : public TestServices {
 public:
-    explicit AppUnderTest(
-        const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"));
+    explicit AppUnderTest(const QString& grantedFolder = QString(), const QString& appearance = QStringLiteral("Light"),
+        const QByteArray& preferencesFile = QByteArray());
     ~AppUnderTest();
 
     QQuickWindow* window() const { return m_window; }
@@ -98,5 +113,10 @@ public:
 private:
     QQuickWindow* m_window = nullptr;
 };
+
+// The whole application on the small library of library_fixture.h, written into `documents`,
+// with its three books loaded.
+std::unique_ptr<AppUnderTest> appOnSmallLibrary(
+    const QString& documents, const QString& appearance = QStringLiteral("Light"));
 
 } // namespace pagelark::test

@@ -5,7 +5,9 @@
 #include "app/help_window_model.h"
 #include "help/help_topics.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,8 +123,10 @@ TEST_F(HelpWindow, searchListsTheTopicsContainingEveryTermTypedInTheField)
 {
     const QList<std::pair<QString, QStringList>> cases = {
         // Trimmed and lower-cased before searching.
-        { QStringLiteral("  JSON  "), { QStringLiteral("book-info"), QStringLiteral("backups") } },
-        { QStringLiteral("json"), { QStringLiteral("book-info"), QStringLiteral("backups") } },
+        { QStringLiteral("  JSON  "),
+            { QStringLiteral("exporting"), QStringLiteral("book-info"), QStringLiteral("backups") } },
+        { QStringLiteral("json"),
+            { QStringLiteral("exporting"), QStringLiteral("book-info"), QStringLiteral("backups") } },
         // Every term must occur, in any order.
         { QStringLiteral("backup json"), { QStringLiteral("backups") } },
         { QStringLiteral("json Backup"), { QStringLiteral("backups") } },
@@ -220,6 +224,22 @@ TEST_F(HelpWindow, everyBlockOfEveryTopicIsDrawnAsItsKind)
         EXPECT_EQ(countVisible(QStringLiteral("helpShortcutRow")), shortcuts);
         EXPECT_EQ(countVisible(QStringLiteral("helpCallout")), callouts);
     }
+}
+
+TEST_F(HelpWindow, stepNumbersUseDigitsOfOneWidthAndCalloutsAreTwelveAndAHalf)
+{
+    selectTopic(QStringLiteral("getting-started"));
+    QQuickItem* number = item(QStringLiteral("helpStepNumber"));
+    ASSERT_NE(number, nullptr);
+    const QFontMetricsF digits(number->property("font").value<QFont>());
+    for (char digit = '1'; digit <= '9'; ++digit)
+        EXPECT_DOUBLE_EQ(digits.horizontalAdvance(QChar(digit)), digits.horizontalAdvance(QChar('0'))) << digit;
+
+    QQuickItem* callout = item(QStringLiteral("helpCalloutText"));
+    ASSERT_NE(callout, nullptr);
+    const QFont font = callout->property("font").value<QFont>();
+    const double pixels = font.pointSizeF() * windowOf(window)->screen()->logicalDotsPerInchY() / 72.0;
+    EXPECT_NEAR(pixels, 12.5, 0.01);
 }
 
 } // namespace

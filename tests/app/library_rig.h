@@ -4,7 +4,6 @@
 #include "support/temp_profile.h"
 
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
 #include "metadata/metadata_cache_store.h"
@@ -12,6 +11,7 @@
 #include "platform/user_defaults.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
+#include "store/apple_books_database.h"
 
 #include <QSignalSpy>
 

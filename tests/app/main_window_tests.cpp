@@ -137,6 +137,25 @@ TEST_F(MainWindowTest, unreadableDataFolderShowsTheErrorWithBothActionsAndAnEmpt
     app.screenshot(QStringLiteral("error-empty-backup"));
 }
 
+TEST_F(MainWindowTest, unreadablePreferencesAreKeptAsideAndTheUserIsTold)
+{
+    writeSmallLibrary(documents());
+    AppUnderTest app(documents(), QStringLiteral("Light"),
+        R"({"bookTitleFontSize": 21, "appearance": "Dark"})"
+        "x");
+    ASSERT_TRUE(app.window());
+    QObject* alert = app.findObject(QStringLiteral("preferencesAlert"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop(alert, "visible").toBool(); }, 5000));
+    app.settle();
+    const QString message = prop(alert, "message").toString();
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Your preferences could not be read, so Pagelark started from its default settings.")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("com.pagelark.Pagelark.unreadable-"))) << message.toStdString();
+    EXPECT_EQ(app.settings->bookTitleFontSize(), SettingsManager::defaultBookTitleFontSize);
+    app.screenshot(QStringLiteral("alert-preferences-reset"));
+}
+
 TEST_F(MainWindowTest, loadingViewOnlyWithoutBooksAndTheBackupSourceListsWhatLiveLoadsSaved)
 {
     writeSmallLibrary(documents());

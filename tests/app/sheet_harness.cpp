@@ -1,5 +1,7 @@
 #include "sheet_harness.h"
 
+#include "gui_harness.h"
+
 #include "support/temp_profile.h"
 
 #include <QQmlComponent>
@@ -43,6 +45,11 @@ QObject* search(QObject* node, const QString& name, bool visibleOnly, QSet<QObje
     const QVariant popupItem = node->property("popup");
     if (auto* popup = popupItem.value<QObject*>())
         next << popup;
+    // Dialogs keep their title and buttons in a header and a footer.
+    for (const char* part : { "header", "footer" }) {
+        if (auto* item = node->property(part).value<QQuickItem*>())
+            next << item;
+    }
     for (QObject* child : next) {
         if (QObject* found = search(child, name, visibleOnly, seen))
             return found;
@@ -75,10 +82,13 @@ void scrollIntoView(QQuickItem* item)
         const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         const double viewTop = p->property("contentY").toDouble();
         const double viewHeight = p->height();
+        // Past either end the flickable springs back, moving the item under a click in flight.
+        const double top = p->property("originY").toDouble();
+        const double bottom = std::max(top, top + content->height() - viewHeight);
         if (inContent.top() < viewTop)
-            p->setProperty("contentY", inContent.top() - 8);
+            p->setProperty("contentY", std::clamp(inContent.top() - 8, top, bottom));
         else if (inContent.bottom() > viewTop + viewHeight)
-            p->setProperty("contentY", inContent.bottom() - viewHeight + 8);
+            p->setProperty("contentY", std::clamp(inContent.bottom() - viewHeight + 8, top, bottom));
     }
     QTest::qWait(20);
 }
@@ -173,6 +183,25 @@ void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers)
     QTest::qWait(30);
 }
 
+QQuickItem* saveDialogNameField(QQuickWindow* window)
+{
+    QQuickItem* field = nullptr;
+    waitFor([&] { return (field = findItem(window, QStringLiteral("fileNameTextField"), true)) != nullptr; }, 3000);
+    return field;
+}
+
+void typeSaveName(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* field = saveDialogNameField(window);
+    ASSERT_NE(field, nullptr);
+    click(field);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : name)
+        QTest::keyClick(window, c.toLatin1());
+    ASSERT_EQ(field->property("text").toString(), name);
+    pressKey(window, Qt::Key_Return);
+}
+
 QQuickWindow* windowOf(QObject* object)
 {
     if (auto* window = qobject_cast<QQuickWindow*>(object))
@@ -196,8 +225,7 @@ QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const
     }
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     if (QQuickWindow* window = windowOf(object)) {
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(showActive(window));
     }
     return object;
 }
@@ -230,8 +258,7 @@ QQuickWindow* createHostWindow(QQmlApplicationEngine& engine, int width, int hei
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     window->resize(width, height);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(showActive(window));
     return window;
 }
 

@@ -26,6 +26,12 @@ void drag(QQuickItem* item, QPointF from, double dx);
 void choose(QQuickItem* picker, const QString& entry);
 void pressKey(QQuickWindow* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// The name field of the save dialog showing in `window` (Qt's own, where the desktop has none),
+// once it is there.
+QQuickItem* saveDialogNameField(QQuickWindow* window);
+// Replaces the name in that field by typing, as a person would, and presses Return.
+void typeSaveName(QQuickWindow* window, const QString& name);
+
 // Creates the root object of `qmlFile` (a file of the Pagelark module) with the given initial
 // properties, shows its window and waits until it is exposed.
 QObject* createView(QQmlApplicationEngine& engine, const QString& qmlFile, const QVariantMap& properties);

@@ -121,6 +121,49 @@ TEST_F(Sheets, diagnosticsRunWhenOpenedAndListTheFirstTwentyOrphans)
     screenshots(QStringLiteral("diagnostics-results"));
 }
 
+TEST_F(Sheets, diagnosticsSurviveColourSchemeChangesWithTheSummaryLaidOutTwoByTwo)
+{
+    // The summary's grid crashed Qt's layout when the theme changed under it.
+    if (auto passed = runInChildProcess()) {
+        EXPECT_TRUE(*passed);
+        return;
+    }
+    rig.addBook(QStringLiteral("A"), QStringLiteral("Walden"), { 2, 2, 3 });
+    ASSERT_TRUE(rig.fixture.write());
+    QObject* sheet = open("DatabaseDiagnosticsView.qml");
+    ASSERT_TRUE(waitFor([&] { return item(QStringLiteral("diagnosticsResults")) != nullptr; }, 5000));
+    for (int round = 0; round < 3; ++round) {
+        theme.setAppearance(QStringLiteral("Dark"));
+        QTest::qWait(30);
+        theme.setAppearance(QStringLiteral("Light"));
+        QTest::qWait(30);
+    }
+    rig.database.runDiagnostics();
+    ASSERT_TRUE(waitFor([&] { return item(QStringLiteral("diagnosticsResults")) != nullptr; }, 5000));
+    theme.setAppearance(QStringLiteral("Dark"));
+    QTest::qWait(100);
+
+    QList<QRectF> cards;
+    for (const char* title :
+        { "Books in Database", "Total Annotations", "Books with Annotations", "Orphaned Annotations" }) {
+        QQuickItem* card = item(QStringLiteral("diagnosticCard_") + QString::fromLatin1(title));
+        ASSERT_NE(card, nullptr) << title;
+        cards << card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    }
+    EXPECT_EQ(value(QStringLiteral("diagnosticCard_Total Annotations")).toString(), "3");
+    // Two columns, two rows, none drawn over another.
+    EXPECT_DOUBLE_EQ(cards[0].top(), cards[1].top());
+    EXPECT_DOUBLE_EQ(cards[0].left(), cards[2].left());
+    EXPECT_GT(cards[2].top(), cards[0].bottom());
+    for (int i = 0; i < cards.size(); ++i) {
+        EXPECT_GT(cards[i].width(), 100);
+        for (int j = i + 1; j < cards.size(); ++j)
+            EXPECT_FALSE(cards[i].intersects(cards[j])) << i << " and " << j;
+    }
+    saveScreenshot(host, QStringLiteral("diagnostics-after-scheme-changes-dark"));
+    QMetaObject::invokeMethod(sheet, "close");
+}
+
 TEST_F(Sheets, diagnosticsWithoutOrphansAndWithAMissingDatabase)
 {
     rig.addBook(QStringLiteral("A"), QStringLiteral("Walden"), { 2 });

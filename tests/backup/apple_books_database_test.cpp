@@ -1,6 +1,6 @@
 #include "backup/backup_store.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
+#include "store/apple_books_database.h"
 #include "support/reader_rig.h"
 
 #include <QDir>
@@ -135,7 +135,7 @@ TEST_F(LibraryStoreTest, anEmptyBackupIsANoticeNotAFailure)
     database.setDataSource(AnnotationDataSource::backup);
     load();
     EXPECT_TRUE(database.books().isEmpty());
-    EXPECT_EQ(database.errorMessage(), AppleBooksDatabase::emptyBackupMessage);
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
     EXPECT_TRUE(database.lastUpdateTime().isValid());
 }
 
@@ -199,7 +199,7 @@ TEST_F(LibraryStoreTest, overlappingLoadsPublishOnlyTheNewest)
     }
 }
 
-TEST_F(LibraryStoreTest, diagnosticsArePublishedAndFailuresKeepTheLastResult)
+TEST_F(LibraryStoreTest, diagnosticsArePublishedAndAFailedRunKeepsTheLastResultAndTheLibrary)
 {
     addBook("A", { 2 });
     fixture.addAnnotation({ .assetId = "ORPHAN", .selectedText = QStringLiteral("lost") });
@@ -212,15 +212,38 @@ TEST_F(LibraryStoreTest, diagnosticsArePublishedAndFailuresKeepTheLastResult)
     EXPECT_EQ(database.diagnosticInfo()->orphanedAssetIds, QStringList { "ORPHAN" });
     EXPECT_EQ(database.diagnostics().value("annotationsWithoutBooks").toInt(), 1);
 
-    QDir(documents()).removeRecursively();
     load();
-    ASSERT_EQ(database.errorMessage(), "Books database not found.");
+    ASSERT_EQ(database.bookCount(), 1);
+    QDir(documents()).removeRecursively();
     QSignalSpy loading(&database, &AppleBooksDatabase::isLoadingChanged);
     database.runDiagnostics();
     ASSERT_TRUE(waitFor([&] { return loading.count() == 2; }));
-    EXPECT_EQ(database.errorMessage(), "Diagnostic failed: Books database not found.");
+    EXPECT_EQ(database.diagnosticsError(), "Diagnostic failed: Books database not found.");
+    EXPECT_EQ(database.errorMessage(), "") << "the library stays shown";
+    EXPECT_EQ(database.bookCount(), 1);
     ASSERT_TRUE(database.hasDiagnosticInfo()) << "the earlier result stays";
     EXPECT_EQ(database.diagnosticInfo()->orphanedAssetIds, QStringList { "ORPHAN" });
+}
+
+TEST_F(LibraryStoreTest, switchingTheSourceLoadsOnceAndReportsTheOutcome)
+{
+    addBook("A", { 2 });
+    ASSERT_TRUE(fixture.write());
+    QSignalSpy finished(&database, &AppleBooksDatabase::loadFinished);
+    database.switchDataSource(int(AnnotationDataSource::live)); // already the source: nothing to do
+    database.switchDataSource(int(AnnotationDataSource::backup));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    database.waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toBool(), true) << "an empty backup is a library, not a failure";
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
+
+    QDir(documents()).removeRecursively();
+    database.switchDataSource(int(AnnotationDataSource::live));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_EQ(finished.at(1).at(0).toBool(), false);
+    EXPECT_EQ(database.errorMessage(), "Books database not found.");
 }
 
 TEST_F(LibraryStoreTest, replaceBookSwapsTheFirstBookWithTheSameAssetId)
@@ -256,6 +279,7 @@ TEST_F(LibraryStoreTest, aWriteToTheLogReloadsOnceAfterAQuietPeriod)
 
     // Apple Books saves a highlight (in several writes): one reload follows, and it reads the row.
     QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
+    QSignalSpy finished(&database, &AppleBooksDatabase::loadFinished);
     const auto insert = [&](int step) {
         const QString row = QStringLiteral("INSERT INTO ZAEANNOTATION (ZANNOTATIONASSETID, ZANNOTATIONSELECTEDTEXT, "
                                            "ZANNOTATIONTYPE, ZANNOTATIONLOCATION, ZANNOTATIONDELETED, ZANNOTATIONUUID) "
@@ -272,6 +296,8 @@ TEST_F(LibraryStoreTest, aWriteToTheLogReloadsOnceAfterAQuietPeriod)
     EXPECT_TRUE(database.lastLoadFollowedChanges());
     QTest::qWait(1200); // the app's own read must not set off another
     EXPECT_EQ(books.count(), 1);
+    ASSERT_EQ(finished.count(), 1); // reported like any load
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_EQ(backup.annotationCount(), 3); // fed like any live load
 
     // Turned off, or showing the backup: writes are not followed.

@@ -1,8 +1,12 @@
 #include "backup/backup_file.h"
 #include "support/apple_books_fixture.h"
+#include "support/child_process.h"
+#include "support/file_contents.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,10 +15,58 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <dirent.h>
+#include <unistd.h>
+
 using namespace pagelark;
 using namespace pagelark::test;
 
 namespace {
+
+// A backup of `books` books ("BIG-<n>") with `perBook` annotations each: large enough that
+// reading and decoding it takes a while.
+QByteArray largeBackup(int books, int perBook)
+{
+    BackupFile file;
+    file.lastUpdated = QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    for (int b = 0; b < books; ++b) {
+        BackupBook book { QStringLiteral("BIG-%1").arg(b), QStringLiteral("Title %1").arg(b), "Author", "Essays", {} };
+        for (int n = 0; n < perBook; ++n) {
+            BackupAnnotation a;
+            a.assetId = book.assetId;
+            a.type = 2;
+            a.annotationUuid = QStringLiteral("%1-%2").arg(book.assetId).arg(n);
+            a.selectedText = QStringLiteral("A passage long enough to pass for a real highlight, number %1.").arg(n);
+            a.locationText = QStringLiteral("epubcfi(/6/%1[c]!/4/2,/1:0,/1:60)").arg(2 * n + 2);
+            a.location = 0;
+            a.creationDate = 760000000.5 + n;
+            book.annotations.insert(*a.annotationUuid, a);
+        }
+        file.books.insert(book.assetId, book);
+    }
+    return encodeBackupFile(file);
+}
+
+// Whether process `pid` has the file at `canonicalPath` open right now.
+bool hasOpen(qint64 pid, const QByteArray& canonicalPath)
+{
+    const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd/";
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return false;
+    bool found = false;
+    char target[4096];
+    while (const dirent* entry = ::readdir(entries)) {
+        const ssize_t length = ::readlink((folder + entry->d_name).constData(), target, sizeof target);
+        if (length > 0 && QByteArrayView(target, length) == canonicalPath) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(entries);
+    return found;
+}
 
 struct CliRun {
     int exitCode = -1;
@@ -28,7 +80,8 @@ class BackupCliTest : public ::testing::Test {
 protected:
     BackupCliTest() { writeLibrary({ "MOBY", "WALDEN" }); }
 
-    void writeLibrary(const QStringList& assetIds, bool withLastHighlight = true)
+    // Rollback mode spares SQLite its 32 KB shared-memory file under a small file size limit.
+    void writeLibrary(const QStringList& assetIds, bool withLastHighlight = true, bool rollbackJournal = false)
     {
         QDir(documents()).removeRecursively();
         AppleBooksFixture fixture(documents());
@@ -45,24 +98,41 @@ protected:
         }
         fixture.addAnnotation({ .assetId = "ORPHAN", .selectedText = QStringLiteral("lost") });
         ASSERT_TRUE(fixture.write());
+        if (rollbackJournal) {
+            ASSERT_TRUE(leaveWriteAheadLogMode(fixture));
+        }
     }
 
     QString documents() const { return root.filePath("Documents"); }
     QString backupFile() const { return root.filePath("profile/data/PagelarkBackup.json"); }
 
-    CliRun run(QStringList args, bool withDataFolder = true)
+    void start(QProcess& process, QStringList args, bool withDataFolder = true)
     {
         if (withDataFolder)
             args << "--data-folder" << documents();
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", root.filePath("home"));
         environment.insert("PAGELARK_PROFILE_DIR", root.filePath("profile"));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(PAGELARK_CLI_PATH), args);
+    }
+
+    // A crash reads as exit code -1. `fileSizeLimit` caps every file the command writes.
+    CliRun run(QStringList args, bool withDataFolder = true, rlim_t fileSizeLimit = 0)
+    {
+        QProcess process;
+        if (fileSizeLimit)
+            limitFileSize(process, fileSizeLimit);
+        start(process, std::move(args), withDataFolder);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()) };
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+    }
+
+    QStringList filesBesideTheBackup() const
+    {
+        return QDir(QFileInfo(backupFile()).absolutePath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir root;
@@ -158,4 +228,139 @@ TEST_F(BackupCliTest, diagnosticsPrintTheFiguresAndPaths)
     const CliRun missing = run({ "diagnostics" });
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.trimmed(), "Diagnostic failed: Books database not found.");
+}
+
+TEST_F(BackupCliTest, twoMergesAtOnceKeepEveryEntry)
+{
+    const QByteArray large = largeBackup(1500, 25);
+    const QString otherDocuments = root.filePath("Other/Documents");
+    AppleBooksFixture other(otherDocuments);
+    other.addBook({ .assetId = "OTHER", .title = "Other", .author = "Someone" });
+    other.addAnnotation({ .assetId = "OTHER", .selectedText = "elsewhere", .uuid = "OTHER-1" });
+    ASSERT_TRUE(other.write());
+
+    // The second merge is held while it has the old backup open; the first runs to the end
+    // meanwhile. The second must take in what the first saved before it writes. On a busy machine
+    // the moment may be missed: then it is tried again.
+    QProcess second;
+    bool held = false;
+    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(second.waitForFinished(60000));
+        }
+        ASSERT_TRUE(writeFile(backupFile(), large));
+        const QByteArray canonicalBackup = QFileInfo(backupFile()).canonicalFilePath().toUtf8();
+        start(second, { "backup", "merge", "--data-folder", otherDocuments }, false);
+        ASSERT_TRUE(second.waitForStarted());
+        const pid_t pid = pid_t(second.processId());
+        for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !held;)
+            held = hasOpen(pid, canonicalBackup) && ::kill(pid, SIGSTOP) == 0;
+    }
+    ASSERT_TRUE(held) << "the second merge was never seen reading the backup";
+    const pid_t pid = pid_t(second.processId());
+    const CliRun first = run({ "backup", "merge" });
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    const auto decoded = decodeBackupFile(readFile(backupFile()));
+    ASSERT_TRUE(decoded.ok());
+    const BackupFile& file = decoded.value();
+    for (const char* id : { "MOBY", "WALDEN", "OTHER", "BIG-0", "BIG-1499" })
+        EXPECT_TRUE(file.books.contains(id)) << id;
+    EXPECT_EQ(file.annotationCount(), 1500 * 25 + 6 + 1);
+}
+
+TEST_F(BackupCliTest, aSaveThatCannotFinishKeepsTheOldBackupAndFails)
+{
+    writeLibrary({ "MOBY" }, true, true);
+    ASSERT_EQ(run({ "backup", "merge" }).exitCode, 0);
+    const QByteArray before = readFile(backupFile());
+    ASSERT_GT(before.size(), 0);
+
+    // More than the limit, far less than Qt's write buffer: the case a buffered save lost.
+    writeLibrary({ "MOBY", "WALDEN", "ODYSSEY" }, true, true);
+    for (const QStringList& command : { QStringList { "backup", "merge" }, QStringList { "books" } }) {
+        const CliRun saved = run(command, true, 1024);
+        EXPECT_EQ(saved.exitCode, 1) << command.join(' ').toStdString();
+        EXPECT_EQ(saved.err.trimmed().toStdString(), "Failed to save backup: File too large");
+        EXPECT_EQ(readFile(backupFile()), before);
+        EXPECT_EQ(filesBesideTheBackup(), QStringList { "PagelarkBackup.json" });
+    }
+    // So full that even the lock file's few bytes fail.
+    const CliRun locked = run({ "backup", "merge" }, true, 8);
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_EQ(locked.err.trimmed().toStdString(),
+        ("Failed to save backup: Cannot create the lock file beside " + backupFile() + ": File too large.")
+            .toStdString());
+    EXPECT_EQ(readFile(backupFile()), before);
+
+    const QString copy = root.filePath("copy.json");
+    ASSERT_TRUE(writeFile(copy, "an older copy"));
+    const CliRun copied = run({ "backup", "save-copy", copy }, false, 200);
+    EXPECT_EQ(copied.exitCode, 1);
+    EXPECT_EQ(
+        copied.err.trimmed().toStdString(), ("Failed to export backup: " + copy + ": File too large").toStdString());
+    EXPECT_EQ(readFile(copy), "an older copy");
+}
+
+TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
+{
+    const QByteArray deep = QByteArray(70000, '[') + QByteArray(70000, ']');
+    const QByteArray shapes[] = {
+        deep,
+        R"({"version":1,"books":{},"extra":)" + deep + "}",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{},"extra":)" + deep + "}}}",
+    };
+    for (const QByteArray& contents : shapes) {
+        QDir(QFileInfo(backupFile()).absolutePath()).removeRecursively();
+        ASSERT_TRUE(writeFile(backupFile(), contents));
+
+        const CliRun status = run({ "backup", "status" }, false);
+        EXPECT_EQ(status.exitCode, 0) << status.err.toStdString();
+        EXPECT_TRUE(status.out.contains("Unreadable:   ")) << status.out.toStdString();
+        EXPECT_TRUE(status.out.contains("Books:        0"));
+        const CliRun json = run({ "backup", "status", "--json" }, false);
+        EXPECT_FALSE(json.json()["unreadable"].toString().isEmpty()) << json.out.toStdString();
+        const CliRun books = run({ "books", "--source", "backup" }, false);
+        EXPECT_EQ(books.exitCode, 0);
+        EXPECT_TRUE(books.err.startsWith("The backup file " + backupFile() + " cannot be read: "))
+            << books.err.toStdString();
+
+        const CliRun merged = run({ "backup", "merge" });
+        EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+        const QStringList files = filesBesideTheBackup();
+        ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+        EXPECT_EQ(readFile(QFileInfo(backupFile()).absolutePath() + "/" + files.last()), contents);
+        EXPECT_TRUE(files.last().startsWith("PagelarkBackup.unreadable-"));
+        EXPECT_EQ(run({ "backup", "status", "--json" }, false).json()["bookCount"].toInt(), 2);
+    }
+}
+
+TEST_F(BackupCliTest, commandsEndCleanlyEveryTime)
+{
+    // The copy used to exit while the store was still decoding the backup it never needed; no
+    // command may leave work running on another thread when it exits.
+    ASSERT_TRUE(writeFile(backupFile(), largeBackup(1500, 25)));
+    const QString copy = root.filePath("copy.json");
+    const struct {
+        QStringList args;
+        bool withDataFolder;
+        int rounds;
+    } commands[] = {
+        { { "backup", "save-copy", copy }, false, 40 },
+        { { "backup", "status" }, false, 10 },
+        { { "books", "--source", "backup" }, false, 10 },
+        { { "stats", "--no-backup" }, true, 10 },
+        { { "export", "--all", "--no-backup", "-o", root.filePath("all.md") }, true, 10 },
+    };
+    for (const auto& c : commands) {
+        for (int round = 0; round < c.rounds; ++round) {
+            const CliRun result = run(c.args, c.withDataFolder);
+            ASSERT_EQ(result.exitCode, 0)
+                << c.args.join(' ').toStdString() << ", round " << round << ": " << result.err.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(copy), readFile(backupFile()));
 }

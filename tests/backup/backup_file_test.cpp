@@ -11,6 +11,16 @@
 using namespace pagelark;
 using namespace pagelark::test;
 
+namespace {
+
+Annotation withLocationText(Annotation annotation, const QString& locationText)
+{
+    annotation.locationText = locationText;
+    return annotation;
+}
+
+} // namespace
+
 TEST(AnnotationKey, usesTheUuidOrTheCompositeKey)
 {
     const QString id = QStringLiteral("BOOK");
@@ -26,6 +36,13 @@ TEST(AnnotationKey, usesTheUuidOrTheCompositeKey)
         { backupAnnotation(id, std::nullopt, 5.25, std::nullopt, QStringLiteral("n")), "BOOK|5.25||n" },
         { backupAnnotation(id, std::nullopt, 0.1, QStringLiteral("a|b")), "BOOK|0.1|a|b|" },
         { backupAnnotation(id, std::nullopt, 0, QString()), "BOOK|0.0||" },
+        // Without a UUID a CFI is its own location (as a number every CFI is 0); a location
+        // that is a number keeps the number's form.
+        { withLocationText(backupAnnotation(id, std::nullopt, 0, QStringLiteral("T")), "epubcfi(/6/4!/4/2,/1:0,/1:5)"),
+            "BOOK|epubcfi(/6/4!/4/2,/1:0,/1:5)|T|" },
+        { withLocationText(backupAnnotation(id, std::nullopt, 1234, QStringLiteral("T")), "1234"), "BOOK|1234.0|T|" },
+        { withLocationText(backupAnnotation(id, QStringLiteral("U-2"), 0, QStringLiteral("T")), "epubcfi(/6/4)"),
+            "U-2" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(annotationKey(c.annotation), QString::fromUtf8(c.key));
@@ -175,6 +192,49 @@ TEST(BackupFileFormat, rejectsMalformedFiles)
         decodeBackupFile(QByteArray(R"({"version":1,"lastUpdated":"2025-03-01T10:30:00+01:00","books":{}})")).ok());
 }
 
+TEST(BackupFileFormat, repeatedKeysAddUpAndNothingIsDropped)
+{
+    const auto book = [](const char* id, const char* annotations) {
+        return QStringLiteral(R"("%1":{"assetId":"%1","title":"T","author":"A","annotations":{%2}})")
+            .arg(QLatin1String(id), QLatin1String(annotations));
+    };
+    const auto annotation = [](const char* key, const char* text) {
+        return QStringLiteral(R"("%1":{"assetId":"X","type":2,"selectedText":"%2"})")
+            .arg(QLatin1String(key), QLatin1String(text));
+    };
+    const auto file = [](const QString& books) { return QStringLiteral(R"({"version":1,%1})").arg(books).toUtf8(); };
+    const QString a1 = annotation("a1", "one"), a2 = annotation("a2", "two");
+
+    const struct {
+        QByteArray json;
+        QStringList books;
+        int annotations;
+    } cases[] = {
+        { file(R"("books":{)" + book("X", "") + R"(},"books":{)" + book("Y", "") + "}"), { "X", "Y" }, 0 },
+        { file(R"("books":{)" + book("X", qPrintable(a1)) + "," + book("X", qPrintable(a2)) + "}"), { "X" }, 2 },
+        { file(R"("books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{)" + a1 + R"(},"annotations":{)"
+              + a2 + "}}}"),
+            { "X" }, 2 },
+        { file(R"("books":{)" + book("X", qPrintable(a1 + "," + a1)) + "}"), { "X" }, 1 },
+    };
+    for (const auto& c : cases) {
+        const auto decoded = decodeBackupFile(c.json);
+        ASSERT_TRUE(decoded.ok()) << c.json.constData() << "\n" << decoded.error().toStdString();
+        QStringList books = decoded.value().books.keys();
+        books.sort();
+        EXPECT_EQ(books, c.books) << c.json.constData();
+        EXPECT_EQ(decoded.value().annotationCount(), c.annotations) << c.json.constData();
+        // The next save writes every entry once.
+        EXPECT_EQ(decodeBackupFile(encodeBackupFile(decoded.value())).value(), decoded.value());
+    }
+
+    // One key with two different entries cannot be kept whole: the file is unreadable, not cut.
+    const auto conflict = decodeBackupFile(file(
+        R"("books":{)" + book("X", qPrintable(a1)) + "," + book("X", qPrintable(annotation("a1", "changed"))) + "}"));
+    ASSERT_FALSE(conflict.ok());
+    EXPECT_EQ(conflict.error().toStdString(), "The annotation “a1” appears twice with different contents.");
+}
+
 TEST(BackupMerge, addsAndReplacesButNeverRemoves)
 {
     BackupFile file;
@@ -203,6 +263,53 @@ TEST(BackupMerge, addsAndReplacesButNeverRemoves)
     const BackupFile settled = file;
     mergeBooks(file, { later });
     EXPECT_EQ(file, settled);
+}
+
+TEST(BackupMerge, highlightsWithoutUuidAreKeyedByTheirPlaceAndOldKeysMergeWithoutTwins)
+{
+    const QString cfiA = "epubcfi(/6/4[a]!/4/2,/1:0,/1:4)";
+    const QString cfiB = "epubcfi(/6/8[b]!/4/2,/1:0,/1:4)";
+    const QString cfiC = "epubcfi(/6/12[c]!/4/2,/1:0,/1:4)";
+    const auto live = [](const QString& text, const QString& cfi) {
+        return withLocationText(backupAnnotation("B", std::nullopt, 0, text), cfi);
+    };
+    Book book = backupBook("B", "Book", 0);
+    book.annotations = { live("Same", cfiA), live("Same", cfiB), live("Other", cfiC) };
+
+    // Two places with the same words are two highlights.
+    BackupFile fresh;
+    mergeBooks(fresh, { book });
+    EXPECT_EQ(fresh.annotationCount(), 3);
+
+    // Written by an earlier version: every CFI keyed as 0.0, with or without its location text.
+    BackupFile old;
+    old.books.insert("B", BackupBook { "B", "Book", "Author", std::nullopt, {} });
+    BackupAnnotation same = BackupAnnotation::from(live("Same", cfiA));
+    BackupAnnotation other = BackupAnnotation::from(live("Other", cfiC));
+    other.locationText.reset();
+    other.colorIndex = 5; // recoloured since
+    old.books["B"].annotations.insert("B|0.0|Same|", same);
+    old.books["B"].annotations.insert("B|0.0|Other|", other);
+    old.books["B"].annotations.insert("U", BackupAnnotation::from(backupAnnotation("B", "U", 3, "kept")));
+    const auto decoded = decodeBackupFile(encodeBackupFile(old));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    BackupFile file = decoded.value();
+    EXPECT_TRUE(file.books["B"].annotations.contains("B|" + cfiA + "|Same|")) << "moved to its key";
+    EXPECT_EQ(file.annotationCount(), 3);
+
+    mergeBooks(file, { book });
+    QStringList keys = file.books["B"].annotations.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { "B|" + cfiC + "|Other|", "B|" + cfiA + "|Same|", "B|" + cfiB + "|Same|", "U" }));
+    EXPECT_EQ(file.books["B"].annotations["B|" + cfiC + "|Other|"].colorIndex, 3) << "the live entry replaced it";
+    const BackupFile settled = file;
+    mergeBooks(file, { book });
+    EXPECT_EQ(file, settled);
+
+    // A file holding both keys for one highlight reads as one entry.
+    BackupFile both = settled;
+    both.books["B"].annotations.insert("B|0.0|Same|", same);
+    EXPECT_EQ(decodeBackupFile(encodeBackupFile(both)).value(), settled);
 }
 
 TEST(BackupMerge, placeholderTitlesKeepTheStoredBookData)

@@ -1,6 +1,7 @@
 #include "backup/backup_store.h"
 #include "backup_test_support.h"
 #include "platform/app_paths.h"
+#include "support/file_contents.h"
 #include "support/temp_profile.h"
 
 #include <QDir>
@@ -22,19 +23,6 @@ using namespace pagelark::test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QStringList unreadableFiles(const QString& folder)
 {
     return QDir(folder).entryList(
@@ -43,7 +31,7 @@ QStringList unreadableFiles(const QString& folder)
 
 BackupFile decodedFile(const QString& path)
 {
-    auto decoded = decodeBackupFile(readAll(path));
+    auto decoded = decodeBackupFile(readFile(path));
     EXPECT_TRUE(decoded.ok()) << (decoded.ok() ? "" : decoded.error().toStdString());
     return decoded.ok() ? decoded.value() : BackupFile();
 }
@@ -106,9 +94,9 @@ TEST(BackupStore, keepsAnUnreadableFileAsideAndStartsEmpty)
         const bool isDirectory = QByteArray(name) == "a directory";
         if (isDirectory) {
             QDir().mkpath(path + "/inside");
-            writeAll(path + "/inside/keep.txt", "kept");
+            ASSERT_TRUE(writeFile(path + "/inside/keep.txt", "kept"));
         } else {
-            writeAll(path, bytes);
+            ASSERT_TRUE(writeFile(path, bytes));
         }
 
         BackupStore store(path);
@@ -118,7 +106,7 @@ TEST(BackupStore, keepsAnUnreadableFileAsideAndStartsEmpty)
         EXPECT_FALSE(store.lastBackupDate().isValid());
         EXPECT_TRUE(store.loadBooks().isEmpty());
         if (!isDirectory) {
-            EXPECT_EQ(readAll(path), bytes) << "untouched until the first save";
+            EXPECT_EQ(readFile(path), bytes) << "untouched until the first save";
         }
 
         StandardOutputCapture output;
@@ -133,7 +121,7 @@ TEST(BackupStore, keepsAnUnreadableFileAsideAndStartsEmpty)
         EXPECT_TRUE(
             QRegularExpression("^PagelarkBackup\\.unreadable-\\d{8}T\\d{6}Z\\.json$").match(aside[0]).hasMatch());
         const QString keptFile = isDirectory ? dir.filePath(aside[0]) + "/inside/keep.txt" : dir.filePath(aside[0]);
-        EXPECT_EQ(readAll(keptFile), isDirectory ? QByteArray("kept") : bytes);
+        EXPECT_EQ(readFile(keptFile), isDirectory ? QByteArray("kept") : bytes);
 
         store.merge({ backupBook("NEWER", "Newer", 1) });
         store.waitUntilIdle();
@@ -146,7 +134,7 @@ TEST(BackupStore, anUnwritableFolderKeepsTheMergeInMemoryUntilASaveSucceeds)
     QTemporaryDir dir;
     // A regular file where the folder should be: fails for root too.
     const QString blocker = dir.filePath("Pagelark");
-    writeAll(blocker, "in the way");
+    ASSERT_TRUE(writeFile(blocker, "in the way"));
     const QString path = blocker + "/PagelarkBackup.json";
     BackupStore store(path);
 
@@ -163,7 +151,7 @@ TEST(BackupStore, anUnwritableFolderKeepsTheMergeInMemoryUntilASaveSucceeds)
     EXPECT_FALSE(store.lastSaveError().isEmpty());
     EXPECT_EQ(store.bookCount(), 2) << "the merge stays in memory";
     EXPECT_EQ(store.loadBooks().size(), 2);
-    EXPECT_EQ(readAll(blocker), "in the way");
+    EXPECT_EQ(readFile(blocker), "in the way");
 
     ASSERT_TRUE(QFile::remove(blocker));
     QSignalSpy cleared(&store, &BackupStore::lastSaveErrorChanged);
@@ -206,7 +194,7 @@ TEST(BackupStore, twoWritersOnOneFileKeepWhatEachAdded)
     EXPECT_TRUE(QDir(dir.path()).entryList({ "*.lock" }, QDir::Files | QDir::Hidden).isEmpty());
 
     // Someone leaves junk in its place: it is kept aside, and the next save writes everything.
-    writeAll(path, "{ not json");
+    ASSERT_TRUE(writeFile(path, "{ not json"));
     cli.merge({ backupBook("LATE", "Late", 1) });
     cli.waitUntilIdle();
     EXPECT_EQ(unreadableFiles(dir.path()).size(), 1);
@@ -226,7 +214,7 @@ TEST(BackupStore, saveCopyReplacesTheDestinationOnlyWithACompleteCopy)
     const QString path = dir.filePath("PagelarkBackup.json");
     BackupStore store(path);
     const QString destination = dir.filePath("PagelarkBackup-2025-03-01.json");
-    writeAll(destination, "an older copy");
+    ASSERT_TRUE(writeFile(destination, "an older copy"));
 
     QString error;
     {
@@ -235,12 +223,12 @@ TEST(BackupStore, saveCopyReplacesTheDestinationOnlyWithACompleteCopy)
         EXPECT_TRUE(output.text().startsWith("Failed to export backup: "));
     }
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(destination), "an older copy");
+    EXPECT_EQ(readFile(destination), "an older copy");
 
     store.merge({ backupBook("A", "One", 2) });
     store.waitUntilIdle();
     EXPECT_TRUE(store.saveCopy(destination));
-    EXPECT_EQ(readAll(destination), readAll(path));
+    EXPECT_EQ(readFile(destination), readFile(path));
 
     EXPECT_TRUE(store.saveCopy(path)) << "onto itself: nothing to do";
     EXPECT_EQ(decodedFile(path).books.size(), 1);

@@ -5,8 +5,8 @@
 #include "browse/library_statistics.h"
 #include "browse/library_store_bindings.h"
 #include "browse_test_data.h"
-#include "library/apple_books_database.h"
 #include "library/apple_books_reader.h"
+#include "store/apple_books_database.h"
 #include "support/reader_rig.h"
 
 #include <QAbstractItemModelTester>

@@ -1,4 +1,5 @@
 #include "support/apple_books_fixture.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace pagelark::test;
 
@@ -55,17 +58,17 @@ protected:
 
     QString documents() const { return root.filePath(QStringLiteral("Documents")); }
 
-    CliRun run(QStringList args)
+    // A crash reads as exit code -1.
+    CliRun run(QStringList args, QProcess&& process = QProcess())
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("PAGELARK_PROFILE_DIR"), root.filePath(QStringLiteral("profile")));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(PAGELARK_CLI_PATH), args);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()) };
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
     }
 
     QTemporaryDir root;
@@ -168,6 +171,54 @@ TEST_F(CliTest, reportsFailuresAndBadUsage)
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_EQ(broken.err, QStringLiteral("Cannot open Books database file.\n"));
     EXPECT_EQ(snapshotFiles(documents()), before);
+}
+
+TEST_F(CliTest, outputThatCannotBeWrittenFails)
+{
+    // Rollback mode: reading in WAL mode would need a 32 KB file of SQLite's own.
+    ASSERT_TRUE(leaveWriteAheadLogMode(fixture));
+    const QStringList books { QStringLiteral("books"), QStringLiteral("--no-backup"), QStringLiteral("--data-folder"),
+        documents() };
+
+    QProcess toFullFile;
+    limitFileSize(toFullFile, 64);
+    toFullFile.setStandardOutputFile(root.filePath(QStringLiteral("books.txt")));
+    const CliRun full = run(books, std::move(toFullFile));
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err.toStdString(), "Failed to write the output: File too large\n");
+
+    QProcess toClosedPipe;
+    toClosedPipe.setChildProcessModifier([] {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[0]); // nobody will ever read
+            ::close(ends[1]);
+        }
+    });
+    const CliRun closed = run(books, std::move(toClosedPipe));
+    EXPECT_EQ(closed.exitCode, 1) << "not killed by SIGPIPE";
+    EXPECT_EQ(closed.err.toStdString(), "Failed to write the output: Broken pipe\n");
+}
+
+TEST_F(CliTest, unreadablePreferencesAreReportedAndLeftAsTheyAre)
+{
+    const QString preferences = root.filePath(QStringLiteral("profile/preferences/com.pagelark.Pagelark.json"));
+    QDir().mkpath(QFileInfo(preferences).absolutePath());
+    QFile file(preferences);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray contents = R"({"BooksDataFolderBookmark": "/Users/me/Books"})"
+                                "x";
+    file.write(contents);
+    file.close();
+
+    const CliRun result = run({ QStringLiteral("books"), QStringLiteral("--data-folder"), documents() });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(
+        result.err.startsWith("The preferences file " + preferences + " cannot be read, so the defaults are used: "))
+        << qPrintable(result.err);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), contents);
 }
 
 TEST_F(CliTest, booksTableAlignsByDisplayWidth)

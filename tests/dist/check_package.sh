@@ -75,6 +75,14 @@ if grep -Eq '^[1-9][0-9]* books, [1-9][0-9]* annotations$' <<<"$books"; then
 else
     fail "pagelark-cli books on the sample library printed: $books"
 fi
+# The installed template is the one the program writes with when given none.
+template=$root/usr/share/pagelark/templates/book.md.tpl
+[ -s "$template" ] || fail "no notes template"
+"$bin/pagelark-cli" sync "$work/notes-default" --no-backup --data-folder "$sample" >/dev/null \
+    && "$bin/pagelark-cli" sync "$work/notes-template" --template "$template" --no-backup --data-folder "$sample" >/dev/null \
+    || fail "pagelark-cli sync failed on the sample library"
+diff -r "$work/notes-default" "$work/notes-template" >/dev/null || fail "the installed template writes other notes"
+pass "pagelark-cli sync with the installed template: $(ls "$work/notes-template" | wc -l) notes"
 frame=$(timeout 60 "$bin/pagelark" --sample --quit-after-first-frame 2>"$work/app.log") \
     || { cat "$work/app.log" >&2; fail "pagelark --sample did not show the library"; }
 if grep -Eq '^first frame with the library: [0-9]+ ms \([1-9][0-9]* books\)' <<<"$frame"; then

@@ -1,4 +1,6 @@
 #include "export/book_export.h"
+#include "export/html_export.h"
+#include "export/json_export.h"
 
 #include "export_fixture.h"
 #include "golden.h"
@@ -8,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 using namespace pagelark;
@@ -62,17 +67,22 @@ TEST(ExportFormatTest, NamesExtensionsAndSymbols)
 {
     struct Case {
         ExportFormat format;
+        int value;
         const char *name, *extension, *symbol, *type;
     };
+    // The numbers are stored (the sheet's format index): new formats only ever come last.
     const Case cases[] = {
-        { ExportFormat::markdown, "Markdown", "md", "doc.richtext", "text/markdown" },
-        { ExportFormat::plainText, "Plain Text", "txt", "doc.text", "text/plain" },
-        { ExportFormat::csv, "CSV", "csv", "tablecells", "text/csv" },
+        { ExportFormat::markdown, 0, "Markdown", "md", "doc.richtext", "text/markdown" },
+        { ExportFormat::plainText, 1, "Plain Text", "txt", "doc.text", "text/plain" },
+        { ExportFormat::csv, 2, "CSV", "csv", "tablecells", "text/csv" },
+        { ExportFormat::json, 3, "JSON", "json", "curlybraces", "application/json" },
+        { ExportFormat::html, 4, "HTML", "html", "chevron.left.forwardslash.chevron.right", "text/html" },
     };
-    ASSERT_EQ(allExportFormats().size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(allExportFormats().size(), 5);
+    for (int i = 0; i < 5; ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(allExportFormats()[i], c.format);
+        EXPECT_EQ(int(c.format), c.value);
         EXPECT_EQ(displayName(c.format), c.name);
         EXPECT_EQ(fileExtension(c.format), c.extension);
         EXPECT_EQ(symbolName(c.format), c.symbol);
@@ -80,6 +90,86 @@ TEST(ExportFormatTest, NamesExtensionsAndSymbols)
         EXPECT_EQ(exportFormatFromDisplayName(c.name), c.format);
     }
     EXPECT_EQ(exportFormatFromDisplayName("markdown"), std::nullopt);
+}
+
+TEST(BookExport, JsonAndHtmlMatchTheirGoldenFiles)
+{
+    test::PinnedLocale pinned("en_US", "Europe/Berlin");
+    const Book book = test::walden();
+    test::expectMatchesGolden("walden.json", exportText(book, book.annotations, ExportFormat::json));
+    test::expectMatchesGolden("walden.html", exportText(book, book.annotations, ExportFormat::html));
+    test::expectMatchesGolden("untitled.html", htmlExport(test::untitled(), {}));
+}
+
+TEST(BookExport, JsonIsOneVersionedDocumentOfTheExportedAnnotations)
+{
+    const Book book = test::quotedTitle();
+    Book walden = test::walden();
+    const QList<Annotation> subset { walden.annotations[1], walden.annotations[0] };
+    const QString text = jsonExport(walden, subset);
+    // UTF-8 as it is, never \u escapes.
+    EXPECT_TRUE(jsonExport(book, book.annotations).contains(QStringLiteral("Élan, naïveté, 日本語.")));
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document.object().value("version"), 1);
+    const QJsonArray books = document.object().value("books").toArray();
+    ASSERT_EQ(books.size(), 1);
+    const QJsonObject exported = books[0].toObject();
+    // The document describes what it holds: two annotations in the order given.
+    EXPECT_EQ(exported.value("annotationCount"), 2);
+    EXPECT_EQ(exported.value("tally").toObject().value("highlights"), 1);
+    EXPECT_EQ(exported.value("tally").toObject().value("notesWithHighlight"), 1);
+    const QJsonArray annotations = exported.value("annotations").toArray();
+    ASSERT_EQ(annotations.size(), 2);
+    EXPECT_EQ(annotations[0].toObject().value("annotationUuid"), *subset[0].annotationUuid);
+    EXPECT_EQ(annotations[0].toObject().value("highlightColor"), "pink");
+    // Record ids are drawn afresh on every load: an export leaves them out, so exporting the
+    // same library twice gives the same file.
+    EXPECT_FALSE(exported.contains("id"));
+    EXPECT_FALSE(annotations[0].toObject().contains("id"));
+    walden.annotations = subset;
+    EXPECT_EQ(bookJson(walden, true, RecordIds::omit), exported);
+    EXPECT_TRUE(bookJson(walden, true).contains("id"));
+}
+
+TEST(BookExport, HtmlEscapesEveryTextAndLoadsNothing)
+{
+    test::PinnedLocale pinned;
+    Book book;
+    book.title = QStringLiteral("<script>alert('t')</script> & \"Co\"");
+    book.author = QStringLiteral("<img src=x onerror=alert(1)>");
+    book.annotations = {
+        test::exportAnnotation(3, QStringLiteral("</blockquote><script>x</script>"),
+            QStringLiteral("<a href=\"http://example.com/\">&amp;</a>"), std::nullopt),
+    };
+    for (const QString& page : { htmlExport(book, book.annotations), combinedHtml({ book }) }) {
+        EXPECT_FALSE(page.contains(QStringLiteral("<script")));
+        EXPECT_FALSE(page.contains(QStringLiteral("<img")));
+        EXPECT_FALSE(page.contains(QStringLiteral("<a href=\"http")));
+        EXPECT_FALSE(page.contains(QStringLiteral("src=\"")));
+        EXPECT_FALSE(page.contains(QStringLiteral("url(")));
+        EXPECT_FALSE(page.contains(QStringLiteral("@import")));
+        EXPECT_TRUE(
+            page.contains(QStringLiteral("&lt;script&gt;alert(&#39;t&#39;)&lt;/script&gt; &amp; &quot;Co&quot;")));
+        EXPECT_TRUE(page.contains(QStringLiteral("&lt;a href=&quot;http://example.com/&quot;&gt;&amp;amp;&lt;/a&gt;")));
+        EXPECT_TRUE(page.contains(QStringLiteral("@media print")));
+    }
+}
+
+TEST(BookExport, CsvDatesInIso8601OnlyWhenAsked)
+{
+    test::PinnedLocale pinned("en_US", "America/Los_Angeles");
+    const Book book = test::walden();
+    const QString iso = csv(book, book.annotations, { .isoDates = true });
+    EXPECT_TRUE(iso.contains("\"1\",\"Highlight\",\"Simplify, simplify.\",\"\",\"2025-03-01T08:30:00Z\",\"2\"\n"))
+        << iso.toStdString();
+    EXPECT_TRUE(iso.contains("\"4\",\"Deleted/Unknown\",\"\",\"\",\"\",\"0\"\n")); // still empty without a date
+    EXPECT_EQ(exportText(book, book.annotations, ExportFormat::csv, { .isoDates = true }), iso);
+    // Off by default: the locale's style, byte for byte as before.
+    EXPECT_EQ(csv(book, book.annotations), exportText(book, book.annotations, ExportFormat::csv));
+    EXPECT_TRUE(csv(book, book.annotations).contains("\"Mar 1, 2025, 12:30 AM\""));
 }
 
 TEST(SuggestedFileName, PartsForFilteredExportsAndUnsafeCharacters)

@@ -31,6 +31,7 @@ inline Book walden()
     book.assetId = QStringLiteral("walden");
     book.title = QStringLiteral("Walden");
     book.author = QStringLiteral("Henry David Thoreau");
+    book.genre = QStringLiteral("Philosophy");
     book.annotations = {
         exportAnnotation(2, QStringLiteral("Simplify, simplify."), std::nullopt, appleSeconds(2025, 3, 1, 8, 30)),
         exportAnnotation(3, QStringLiteral("He said \"go\" and then \"stay\"."),
@@ -41,6 +42,13 @@ inline Book walden()
         exportAnnotation(
             7, QStringLiteral("First line\nSecond line"), QStringLiteral(""), appleSeconds(2023, 1, 2, 3, 4)),
     };
+    // Colours and UUIDs, which only the JSON and HTML forms show: yellow, pink, none, an
+    // underline.
+    const std::optional<std::int64_t> colors[] = { 3, 4, std::nullopt, std::nullopt, 0 };
+    for (qsizetype i = 0; i < book.annotations.size(); ++i) {
+        book.annotations[i].colorIndex = colors[i];
+        book.annotations[i].annotationUuid = QStringLiteral("7A1B2C3D-0000-4000-8000-00000000000%1").arg(i + 1);
+    }
     return book;
 }
 

@@ -18,6 +18,9 @@ TEST(CombinedExport, FormatsMatchTheirGoldenFiles)
     test::expectMatchesGolden("combined.md", combinedText(books, ExportFormat::markdown));
     test::expectMatchesGolden("combined.txt", combinedText(books, ExportFormat::plainText));
     test::expectMatchesGolden("combined.csv", combinedText(books, ExportFormat::csv));
+    test::expectMatchesGolden("combined.json", combinedText(books, ExportFormat::json));
+    test::expectMatchesGolden("combined.html", combinedText(books, ExportFormat::html));
+    test::expectMatchesGolden("combined-iso.csv", combinedText(books, ExportFormat::csv, { .isoDates = true }));
 }
 
 TEST(CombinedExport, JoinsThePerBookTextsWithTheirSeparators)
@@ -40,6 +43,10 @@ TEST(CombinedExport, NoBooks)
     EXPECT_EQ(combinedText({}, ExportFormat::plainText), "");
     EXPECT_EQ(combinedText({ test::untitled() }, ExportFormat::csv),
         "\"Book\",\"Author\",\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
+    EXPECT_EQ(combinedText({}, ExportFormat::json), "{\n    \"books\": [\n    ],\n    \"version\": 1\n}\n");
+    const QString page = combinedText({}, ExportFormat::html);
+    EXPECT_TRUE(page.contains("<p class=\"empty\">No books.</p>")) << page.toStdString();
+    EXPECT_FALSE(page.contains("<nav"));
 }
 
 TEST(CombinedExport, FileNames)
@@ -47,6 +54,8 @@ TEST(CombinedExport, FileNames)
     EXPECT_EQ(combinedFileName(ExportFormat::markdown), "Library Annotations.md");
     EXPECT_EQ(combinedFileName(ExportFormat::plainText), "Library Annotations.txt");
     EXPECT_EQ(combinedFileName(ExportFormat::csv), "Library Annotations.csv");
+    EXPECT_EQ(combinedFileName(ExportFormat::json), "Library Annotations.json");
+    EXPECT_EQ(combinedFileName(ExportFormat::html), "Library Annotations.html");
 }
 
 } // namespace

@@ -113,8 +113,9 @@ TEST(HelpTopics, elevenTopicsInOrderWithTheirBlocks)
             "The book header, the filter bar, and how to read an annotation card.", "PHPPTHPTPHPTPt" },
         { "copying", "Copying Highlights", "doc.on.doc",
             "Copying a highlight, and tracking which ones you have already used.", "PHPHPPHPPw" },
-        { "exporting", "Exporting", "square.and.arrow.up", "Saving highlights as Markdown, plain text, or CSV.",
-            "PBHTHStHPPn" },
+        { "exporting", "Exporting", "square.and.arrow.up",
+            "Saving highlights as Markdown, plain text, CSV, JSON or HTML, and keeping a notes folder.",
+            "PBHTPHStHPPnHPP" },
         { "book-info", "Book Information", "info.circle",
             "Where publication details come from, and how to look them up in bulk.", "PHPSPHPPn" },
         { "backups", "Backups", "externaldrive.badge.timemachine",
@@ -157,7 +158,9 @@ TEST(HelpTopics, namedControlsAndHeadingsAreTheOnesTheWindowsUse)
                        "magnifyingglass=Search, line.3.horizontal.decrease=Type, calendar=Date, "
                        "arrow.up.arrow.down=Sort, checkmark.circle=Select, ellipsis.circle=View Options, "
                        "circle=Selection circle, number=Position, highlighter=Type chip, circle.fill=Freshness dot"));
-    EXPECT_EQ(names(4), QStringLiteral("doc.richtext=Markdown, doc.text=Plain Text, tablecells=CSV"));
+    EXPECT_EQ(names(4),
+        QStringLiteral("doc.richtext=Markdown, doc.text=Plain Text, tablecells=CSV, curlybraces=JSON, "
+                       "chevron.left.forwardslash.chevron.right=HTML"));
     EXPECT_EQ(names(6), QStringLiteral("folder=Show in File Manager, square.and.arrow.up=Save Backup As…"));
     EXPECT_EQ(names(8),
         QStringLiteral("eye.slash=Hide Books with Missing Data, arrow.clockwise.circle=Reload & Include Orphaned "

@@ -1,5 +1,6 @@
 #include "metadata/metadata_cache_store.h"
 
+#include "support/file_contents.h"
 #include "support/temp_profile.h"
 
 #include <QCoreApplication>
@@ -16,21 +17,10 @@
 #include <vector>
 
 using namespace pagelark;
+using pagelark::test::readFile;
+using pagelark::test::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 BookMetadata record(const QString& publisher)
 {
@@ -64,7 +54,7 @@ TEST(MetadataCacheStore, storesWritesCompactJsonAndReadsItBack)
         EXPECT_EQ(store.count(), 2);
         store.waitUntilIdle();
     }
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
     EXPECT_FALSE(bytes.contains('\n'));
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     EXPECT_EQ(object.value(QStringLiteral("B")).toObject(),
@@ -85,18 +75,18 @@ TEST(MetadataCacheStore, undecodableFileIsSetAsideBeforeTheFirstSave)
     for (const QByteArray& contents : cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("MetadataCache.json"));
-        writeAll(path, contents);
+        ASSERT_TRUE(writeFile(path, contents));
         MetadataCacheStore store(path);
         EXPECT_EQ(store.count(), 0) << contents.constData();
-        EXPECT_EQ(readAll(path), contents) << "reading alone must not touch the file";
+        EXPECT_EQ(readFile(path), contents) << "reading alone must not touch the file";
 
         store.store(record(QStringLiteral("P")), QStringLiteral("C"));
         store.waitUntilIdle();
         const QStringList asideFiles
             = QDir(dir.path()).entryList({ QStringLiteral("MetadataCache.unreadable-*.json") }, QDir::Files);
         ASSERT_EQ(asideFiles.size(), 1) << contents.constData();
-        EXPECT_EQ(readAll(dir.filePath(asideFiles.first())), contents);
-        EXPECT_EQ(QJsonDocument::fromJson(readAll(path)).object().keys(), QStringList { QStringLiteral("C") });
+        EXPECT_EQ(readFile(dir.filePath(asideFiles.first())), contents);
+        EXPECT_EQ(QJsonDocument::fromJson(readFile(path)).object().keys(), QStringList { QStringLiteral("C") });
 
         // Only the file found at start is set aside, once.
         store.store(record(QStringLiteral("Q")), QStringLiteral("D"));
@@ -105,11 +95,34 @@ TEST(MetadataCacheStore, undecodableFileIsSetAsideBeforeTheFirstSave)
     }
 }
 
+TEST(MetadataCacheStore, twoStoresOnOneFileKeepEachOthersEntries)
+{
+    // The app and the command line each hold the cache in memory; neither save may drop the
+    // other's entries.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MetadataCache.json"));
+    MetadataCacheStore app(path);
+    MetadataCacheStore cli(path);
+    app.store(record(QStringLiteral("P")), QStringLiteral("A"));
+    app.waitUntilIdle();
+    cli.store(record(QStringLiteral("Q")), QStringLiteral("B"));
+    cli.waitUntilIdle();
+    EXPECT_EQ(app.cachedMetadata(QStringLiteral("B")), record(QStringLiteral("Q"))) << "what the other saved";
+    app.store(record(QStringLiteral("R")), QStringLiteral("C"));
+    app.waitUntilIdle();
+
+    QStringList keys = QJsonDocument::fromJson(readFile(path)).object().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }));
+    EXPECT_EQ(cli.count(), 3);
+    EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("*.lock") }, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(MetadataCacheStore, failedSaveKeepsTheEntryInMemoryAndTriesAgainLater)
 {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    writeAll(blocker, "a file where a folder should be");
+    ASSERT_TRUE(writeFile(blocker, "a file where a folder should be"));
     MetadataCacheStore store(blocker + QStringLiteral("/MetadataCache.json"));
 
     testing::internal::CaptureStdout();

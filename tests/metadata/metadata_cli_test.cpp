@@ -1,14 +1,20 @@
 #include "support/apple_books_fixture.h"
+#include "support/child_process.h"
 #include "support/epub_folder.h"
+#include "support/file_contents.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_profile.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -76,13 +82,16 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    CliRun run(const QStringList& args, const QUrl& services)
+    // `fileSizeLimit` caps every file the command writes; a crash reads as exit code -1.
+    CliRun run(const QStringList& args, const QUrl& services, rlim_t fileSizeLimit = 0)
     {
         QProcess process;
+        if (fileSizeLimit)
+            limitFileSize(process, fileSizeLimit);
         startCli(process, args, services);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()) };
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
     }
 
     QTemporaryDir root;
@@ -119,6 +128,58 @@ TEST_F(MetadataCliTest, oneBookOfflineFromItsPackage)
     EXPECT_EQ(asked, 4); // by ISBN and by title, each Google Books then Open Library
     EXPECT_EQ(run({ QStringLiteral("WALDEN") }, server.url()).exitCode, 0);
     EXPECT_EQ(server.requests().size(), asked) << "the third run came from the cache";
+}
+
+TEST_F(MetadataCliTest, aCacheThatCannotBeReadOrWrittenLosesNothing)
+{
+    const QString data = QFileInfo(cacheFile()).absolutePath();
+
+    // Nested too deeply to read: set aside when the lookup saves, never a crash.
+    const QByteArray deep = QByteArray(70000, '[') + QByteArray(70000, ']');
+    ASSERT_TRUE(writeFile(cacheFile(), deep));
+    const CliRun looked = run({ QStringLiteral("WALDEN") }, server.url());
+    ASSERT_EQ(looked.exitCode, 0) << qPrintable(looked.err);
+    const QStringList aside = QDir(data).entryList({ QStringLiteral("MetadataCache.unreadable-*.json") });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(data + QLatin1Char('/') + aside.first()), deep);
+
+    // A save that cannot finish leaves the file as it was and fails the command.
+    ASSERT_TRUE(leaveWriteAheadLogMode(fixture)); // a read in WAL mode needs a 32 KB file of its own
+    const QByteArray cached = readFile(cacheFile());
+    QByteArray other = cached;
+    other.replace("\"WALDEN\"", "\"OTHER\"");
+    ASSERT_TRUE(writeFile(cacheFile(), other));
+    const CliRun full = run({ QStringLiteral("WALDEN") }, server.url(), 256);
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.err.contains(QStringLiteral("Failed to save metadata cache: File too large\n")))
+        << qPrintable(full.err);
+    EXPECT_EQ(readFile(cacheFile()), other);
+}
+
+TEST_F(MetadataCliTest, twoLookupsAtOnceKeepBothRecords)
+{
+    // The first lookup's answer is held back until the second has saved: its own save must take
+    // in what the second wrote meanwhile instead of writing the cache it read at start.
+    server.setHandler([](const HttpRequest& request) {
+        HttpResponse response = HttpResponse::notFound();
+        const QString query = QString::fromUtf8(QByteArray::fromPercentEncoding(request.query).replace('+', ' '));
+        if (query.contains(QStringLiteral("Book 1")))
+            response.delayMs = 1500;
+        return response;
+    });
+    QProcess slow;
+    startCli(slow, { QStringLiteral("BOOK1") }, server.url());
+    for (QDeadlineTimer deadline(30000); server.inFlight() == 0 && !deadline.hasExpired();)
+        QThread::msleep(10);
+    ASSERT_EQ(server.inFlight(), 1) << "the first lookup never asked";
+    const CliRun quick = run({ QStringLiteral("BOOK2") }, server.url());
+    ASSERT_EQ(quick.exitCode, 0) << qPrintable(quick.err);
+    ASSERT_TRUE(slow.waitForFinished(60000));
+    EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
+
+    QStringList keys = QJsonDocument::fromJson(readFile(cacheFile())).object().keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList { QStringLiteral("BOOK1"), QStringLiteral("BOOK2") }));
 }
 
 TEST_F(MetadataCliTest, refreshAsksTheOnlineServicesAgain)

@@ -46,6 +46,17 @@ TEST(FormatDate, StylesFollowTheLocaleAndZone)
     EXPECT_EQ(formatDate(marchFirst(), DateFormatOption::long_), "1. März 2025 um 09:30:00 MEZ");
 }
 
+TEST(FormatDate, AbbreviatedNamesTheMonthInEveryLocale)
+{
+    // The medium style is digits only in these locales (01.03.2025, 2025/03/01).
+    test::PinnedLocale pinned("de_DE", "Europe/Berlin");
+    EXPECT_EQ(formatDate(marchFirst(), DateFormatOption::abbreviated), "1. März 2025, 09:30");
+    test::PinnedLocale::set("ja_JP", "Asia/Tokyo");
+    EXPECT_EQ(formatDate(marchFirst(), DateFormatOption::abbreviated), "2025年3月1日 17:30");
+    test::PinnedLocale::set("en_GB", "Europe/London");
+    EXPECT_EQ(formatDate(marchFirst(), DateFormatOption::abbreviated), "1 Mar 2025, 08:30");
+}
+
 TEST(FormatDate, RelativeUsesNamedWideUnitsAndTheLargestDifferingUnit)
 {
     test::PinnedLocale pinned("en_US", "Europe/Berlin");

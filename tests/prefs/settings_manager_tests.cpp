@@ -22,6 +22,8 @@ struct Snapshot {
     double title, author, text, note, stats;
     QString dateFormat, appearance;
     bool hideMissing, styleColors, styleCodes;
+    bool isoDates, syncAfterLoad;
+    QString notesFolder;
     bool operator==(const Snapshot&) const = default;
 };
 
@@ -29,10 +31,10 @@ Snapshot snapshot(const SettingsManager& s)
 {
     return { s.bookTitleFontSize(), s.bookAuthorFontSize(), s.annotationTextFontSize(), s.annotationNoteFontSize(),
         s.bookStatsFontSize(), s.dateFormatRaw(), s.appearanceRaw(), s.hideMissingBookData(),
-        s.useHighlightStyleColors(), s.showStyleCodes() };
+        s.useHighlightStyleColors(), s.showStyleCodes(), s.isoDatesInCsv(), s.syncAfterEachLoad(), s.notesFolder() };
 }
 
-const Snapshot defaults { 17.0, 15.0, 13.0, 13.0, 11.0, "Abbreviated", "System", false, true, false };
+const Snapshot defaults { 17.0, 15.0, 13.0, 13.0, 11.0, "Abbreviated", "System", false, true, false, false, false, "" };
 
 void writeDomain(const QString& domain, const QJsonObject& values)
 {
@@ -66,6 +68,8 @@ TEST_F(SettingsManagerTest, ValuesOfTheWrongTypeReadAsDefaults)
     store.setValue("useHighlightStyleColors", "no");
     store.setValue("dateFormat", 3);
     store.setValue("appearance", QVariantList { "Dark" });
+    store.setValue("isoDatesInCsv", "yes");
+    store.setValue("notesFolder", 7);
     SettingsManager settings(store);
     EXPECT_EQ(snapshot(settings), defaults);
 }
@@ -118,7 +122,7 @@ TEST_F(SettingsManagerTest, EveryInstanceSeesAndAnnouncesChangesMadeElsewhere)
     EXPECT_EQ(SettingsManager(reopened).bookTitleFontSize(), 21.0);
 }
 
-TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodes)
+TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodesAndTheExportAndSyncChoices)
 {
     SettingsManager settings(store);
     settings.setBookTitleFontSize(24);
@@ -131,11 +135,16 @@ TEST_F(SettingsManagerTest, ResetToDefaultsKeepsStyleCodes)
     settings.setHideMissingBookData(true);
     settings.setUseHighlightStyleColors(false);
     settings.setShowStyleCodes(true);
+    settings.setIsoDatesInCsv(true);
+    settings.setSyncAfterEachLoad(true);
+    settings.setNotesFolder("/notes");
 
     settings.resetToDefaults();
 
     Snapshot expected = defaults;
     expected.styleCodes = true;
+    expected.isoDates = expected.syncAfterLoad = true;
+    expected.notesFolder = "/notes";
     EXPECT_EQ(snapshot(settings), expected);
 }
 
@@ -191,6 +200,63 @@ TEST_F(SettingsManagerTest, FormatsDatesInTheChosenStyle)
     EXPECT_EQ(SettingsManager::dateFormatOptionNames(),
         (QStringList { "Short", "Medium", "Long", "Abbreviated", "Relative" }));
     EXPECT_EQ(SettingsManager::appearanceOptionNames(), (QStringList { "System", "Light", "Dark" }));
+}
+
+TEST_F(SettingsManagerTest, AWriteKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    store.setValue("bookTitleFontSize", 20.0);
+    // Another process rewrites the file with a key this one has not seen.
+    QFile file(AppPaths::userDefaultsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"bookTitleFontSize": 20, "appearance": "Dark"})");
+    file.close();
+    store.setValue("dateFormat", "Long");
+
+    UserDefaults reopened(AppPaths::userDefaultsFile());
+    EXPECT_EQ(reopened.stringValue("appearance"), "Dark");
+    EXPECT_EQ(reopened.stringValue("dateFormat"), "Long");
+    EXPECT_EQ(reopened.doubleValue("bookTitleFontSize"), 20.0);
+}
+
+TEST_F(SettingsManagerTest, UnreadablePreferencesAreKeptAsideNotOverwritten)
+{
+    const QByteArray good
+        = QJsonDocument(QJsonObject { { "bookTitleFontSize", 21.0 }, { "BooksDataFolderBookmark", "/Users/me/Books" },
+                            { "copiedAnnotationUUIDs", QJsonArray { "A", "B" } } })
+              .toJson();
+    const QByteArray cases[] = { good + "x", good.chopped(5), QByteArray(70000, '[') + QByteArray(70000, ']') };
+    for (const QByteArray& contents : cases) {
+        SCOPED_TRACE(contents.left(40).constData());
+        test::TempProfile profile;
+        const QString path = AppPaths::userDefaultsFile();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+
+        UserDefaults prefs(path);
+        SettingsManager settings(prefs);
+        EXPECT_EQ(snapshot(settings), defaults) << "the defaults, until the file is fixed";
+        EXPECT_FALSE(prefs.unreadableProblem().isEmpty());
+        EXPECT_TRUE(settings.unreadablePreferencesNotice().startsWith(
+            "Your preferences could not be read, so Pagelark started from its default settings."));
+        QSignalSpy noticeSpy(&settings, &SettingsManager::unreadablePreferencesNoticeChanged);
+
+        SettingsManager::migrateLegacyPreferences(prefs);
+
+        const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                      .entryList({ "com.pagelark.Pagelark.unreadable-*.json" }, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        const QString keptAs = QFileInfo(path).absolutePath() + "/" + aside.first();
+        QFile kept(keptAs);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), contents) << "kept byte for byte";
+        EXPECT_EQ(UserDefaults(path).boolValue("migratedLegacyPreferences"), true);
+        EXPECT_EQ(noticeSpy.count(), 1);
+        EXPECT_TRUE(settings.unreadablePreferencesNotice().endsWith("It was kept as " + keptAs + "."))
+            << settings.unreadablePreferencesNotice().toStdString();
+    }
 }
 
 } // namespace

@@ -1,20 +1,8 @@
 #include "support/epub_folder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <stdexcept>
 
 namespace pagelark::test {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write test file " + path.toStdString());
-}
 
 QByteArray packageDocument(const QString& metadataElements)
 {
@@ -46,8 +34,9 @@ QByteArray containerDocument(const QString& packagePath)
 
 void writeEpubFolder(const QString& folder, const QByteArray& package, const QString& packagePath)
 {
-    writeFile(folder + QStringLiteral("/META-INF/container.xml"), containerDocument(packagePath));
-    writeFile(folder + QLatin1Char('/') + packagePath, package);
+    if (!writeFile(folder + QStringLiteral("/META-INF/container.xml"), containerDocument(packagePath))
+        || !writeFile(folder + QLatin1Char('/') + packagePath, package))
+        throw std::runtime_error("cannot write the test book at " + folder.toStdString());
 }
 
 } // namespace pagelark::test

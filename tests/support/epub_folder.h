@@ -1,12 +1,11 @@
 #pragma once
 
+#include "support/file_contents.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace pagelark::test {
-
-// Writes `bytes` to `path`, creating the folders on the way.
-void writeFile(const QString& path, const QByteArray& bytes);
 
 // A package document whose metadata element holds `metadataElements` (dc: and opf: prefixes
 // declared), followed by a small manifest and spine.

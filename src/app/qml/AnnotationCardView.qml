@@ -20,7 +20,11 @@ Rectangle {
     property bool isSelected: false
     // The chapter the passage is in; empty when unknown.
     property string chapter
+    // The card the keyboard works on in its list: only its buttons are Tab stops.
+    property bool isCurrent: false
     signal toggleSelection()
+    // The user worked with this card (clicked or copied): it becomes the current card.
+    signal used()
 
     property bool wasCopied: false
     // An annotation without a UUID cannot be stored as copied: its mark lives on this card only.
@@ -42,6 +46,25 @@ Rectangle {
     border.width: isSelected ? 2 : 1
     border.color: isSelected ? theme.accent : theme.hairline
 
+    // A screen reader reads the card as its kind, its date and its text.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: typeName + (dateText.length > 0 ? ", " + dateText : "")
+                     + (selectedText.length > 0 ? ": " + selectedText : "")
+                     + (note.length > 0 ? (selectedText.length > 0 ? " Note: " : ": ") + note : "")
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+
+    readonly property bool hasKeyboard: selectButton.activeFocus || copyButton.activeFocus || copiedSeal.activeFocus
+
+    // Gives the keyboard to one of the card's buttons, by its object name.
+    function focusButton(name) {
+        const button = name === "copyButton" ? copyButton : name === "copiedSeal" ? copiedSeal : selectButton
+        button.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function focusedButtonName() {
+        return copyButton.activeFocus ? "copyButton" : copiedSeal.activeFocus ? "copiedSeal" : "selectButton"
+    }
+
     // A reused delegate now shows another annotation: the card's own marks do not carry over.
     onAnnotationIdChanged: {
         locallyCopied = false
@@ -56,6 +79,7 @@ Rectangle {
     }
 
     function copy() {
+        used()
         Clipboard.setText(Cards.copyText(selectedText, note))
         setCopiedMark(true)
         wasCopied = true
@@ -78,20 +102,29 @@ Rectangle {
             spacing: 8
 
             IconButton {
+                id: selectButton
                 objectName: "selectButton"
                 symbol: card.isSelected ? "checkmark.circle.fill" : "circle"
-                symbolColor: card.isSelected ? theme.accent : theme.secondaryText
+                symbolColor: card.isSelected ? theme.accentText : theme.secondaryText
                 symbolSize: 15
                 help: card.isSelected ? "Deselect this annotation" : "Select this annotation"
+                accessibleName: "Select annotation " + card.index
+                focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
+                // Checkable so that a screen reader hears a check box and its state; the model
+                // decides, the binding brings the state back after the click.
+                checkable: true
+                checked: card.isSelected
                 onClicked: card.toggleSelection()
             }
             Text {
                 objectName: "indexLabel"
-                Layout.preferredWidth: 20
+                Layout.preferredWidth: Math.max(20, implicitWidth)
                 text: card.index
                 font.pixelSize: theme.caption
+                font.family: theme.digitsFamily
                 color: theme.secondaryText
                 horizontalAlignment: Text.AlignLeft
+                Accessible.ignored: true
             }
             Rectangle {
                 objectName: "kindChip"
@@ -99,6 +132,8 @@ Rectangle {
                 implicitHeight: kindRow.implicitHeight + 6
                 radius: 5
                 color: theme.withOpacity(card.cardColor, 0.15)
+                // The label in a shade of the card colour that reads on its own tint.
+                readonly property color ink: theme.readable(card.cardColor, theme.blend(color, theme.controlBackground))
                 RowLayout {
                     id: kindRow
                     anchors.centerIn: parent
@@ -106,68 +141,113 @@ Rectangle {
                     Symbol {
                         name: Cards.kindSymbolName(card.type)
                         size: 11
-                        color: card.cardColor
+                        color: parent.parent.ink
                     }
                     Text {
+                        objectName: "kindLabel"
                         text: card.typeName
                         font.pixelSize: theme.caption
                         font.weight: Font.DemiBold
-                        color: card.cardColor
+                        color: parent.parent.ink
                     }
                 }
             }
+            // The word count and the date give way (elided) before the buttons do in a
+            // narrow window.
             Text {
                 objectName: "wordCountLabel"
                 visible: card.wordCount !== 0
+                // A pixel to spare: laid out at exactly its measured width, text can still elide.
+                Layout.fillWidth: true
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                Layout.maximumWidth: Math.ceil(implicitWidth) + 1
+                Layout.minimumWidth: Math.min(implicitWidth, 40)
                 text: card.wordCount + " words"
                 font.pixelSize: theme.caption2
                 color: theme.secondaryText
+                elide: Text.ElideRight
             }
-            RowLayout {
-                objectName: "dateBadge"
+            Rectangle {
+                objectName: "recencyDot"
                 visible: card.hasDate
-                spacing: 5
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: 6
+                implicitHeight: 6
+                radius: 3
+                color: card.recencyName.length > 0 ? theme.readable(theme[card.recencyName], theme.controlBackground, 3)
+                                                   : theme.secondaryText
+            }
+            Text {
+                objectName: "dateText"
+                visible: card.hasDate
+                Layout.leftMargin: -3
+                Layout.fillWidth: true
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                Layout.maximumWidth: Math.ceil(implicitWidth) + 1
+                Layout.minimumWidth: Math.min(implicitWidth, 40)
+                text: card.dateText
+                font.pixelSize: theme.caption2
+                color: theme.secondaryText
+                elide: Text.ElideRight
                 HoverHandler { id: dateHover }
                 ToolTip.visible: dateHover.hovered
                 ToolTip.text: "Created " + card.dateText
                 ToolTip.delay: 500
-                Rectangle {
-                    width: 6
-                    height: 6
-                    radius: 3
-                    color: card.recencyName.length > 0 ? theme[card.recencyName] : theme.secondaryText
-                }
-                Text {
-                    objectName: "dateText"
-                    text: card.dateText
-                    font.pixelSize: theme.caption2
-                    color: theme.secondaryText
-                }
             }
             Text {
                 objectName: "styleCode"
                 visible: settings.showStyleCodes
                 text: "Style " + (card.colorIndex === undefined || card.colorIndex === null ? "–" : card.colorIndex)
                 font.pixelSize: theme.caption2
-                font.family: "monospace"
-                color: theme.tertiaryText
+                font.family: theme.digitsFamily
+                color: theme.secondaryText
             }
-            Item { Layout.fillWidth: true }
+            Item { Layout.fillWidth: true; Layout.preferredWidth: 0 }
             IconButton {
+                id: copyButton
                 objectName: "copyButton"
-                symbol: card.wasCopied ? "checkmark" : "doc.on.doc"
-                symbolColor: card.wasCopied ? theme.green : theme.text
+                // The checkmark fades in over the copy symbol (0.2 s) and back 3 s later.
+                symbol: ""
                 symbolSize: 14
-                help: "Copy this highlight and its note to the clipboard"
+                help: qsTr("Copy this highlight and its note to the clipboard")
+                accessibleName: card.wasCopied ? "Copied" : "Copy"
+                focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
                 onClicked: card.copy()
+                Symbol {
+                    anchors.centerIn: parent
+                    name: "doc.on.doc"
+                    size: 14
+                    color: theme.text
+                    opacity: 1 - checkmark.opacity
+                }
+                Symbol {
+                    id: checkmark
+                    objectName: "copiedCheckmark"
+                    anchors.centerIn: parent
+                    name: "checkmark"
+                    size: 14
+                    color: theme.readable(theme.green, theme.controlBackground, 3)
+                    opacity: card.wasCopied ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+                    }
+                }
             }
             IconButton {
+                id: copiedSeal
                 objectName: "copiedSeal"
                 symbol: card.isCopiedChecked ? "checkmark.seal.fill" : "checkmark.seal"
-                symbolColor: card.isCopiedChecked ? theme.green : theme.secondaryText
+                symbolColor: card.isCopiedChecked ? theme.readable(theme.green, theme.controlBackground, 3) : theme.secondaryText
                 symbolSize: 14
                 help: card.isCopiedChecked ? "Marked as copied — click to unmark" : "Mark as copied"
-                onClicked: card.setCopiedMark(!card.isCopiedChecked)
+                accessibleName: qsTr("Marked as copied")
+                focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
+                checkable: true
+                checked: card.isCopiedChecked
+                onClicked: {
+                    card.used()
+                    card.setCopiedMark(!card.isCopiedChecked)
+                }
             }
         }
 
@@ -182,36 +262,39 @@ Rectangle {
             color: theme.secondaryText
         }
 
-        Rectangle {
-            objectName: "passage"
+        // The passage and the note are wrapped text whose height follows their width. They are
+        // laid out directly by the card's layouts: an item that takes its height from anchored
+        // wrapped text inside a layout keeps a stale height (several times too tall) when the
+        // width arrives during the layout pass.
+        TextArea {
+            id: passageText
+            objectName: "passageText"
             visible: card.selectedText.length > 0
             Layout.fillWidth: true
-            implicitHeight: passageText.implicitHeight + 20
-            radius: 6
-            color: theme.withOpacity(card.cardColor, 0.10)
-            Rectangle {
-                x: 0
-                width: 3
-                height: parent.height
-                radius: 1.5
-                color: card.cardColor
-            }
-            TextEdit {
-                id: passageText
-                objectName: "passageText"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 14
-                anchors.rightMargin: 12
-                text: card.selectedText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                font.pixelSize: settings.annotationTextFontSize
-                color: theme.text
-                selectionColor: theme.selection
-                selectedTextColor: theme.text
+            text: card.selectedText
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnTab: false
+            wrapMode: TextEdit.Wrap
+            leftPadding: 14
+            rightPadding: 12
+            topPadding: 10
+            bottomPadding: 10
+            font.pixelSize: settings.annotationTextFontSize
+            color: theme.text
+            selectionColor: theme.selection
+            selectedTextColor: theme.text
+            Accessible.ignored: true
+            background: Rectangle {
+                objectName: "passage"
+                radius: 6
+                color: theme.withOpacity(card.cardColor, 0.10)
+                Rectangle {
+                    width: 3
+                    height: parent.height
+                    radius: 1.5
+                    color: card.cardColor
+                }
             }
         }
 
@@ -221,39 +304,40 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             Rectangle {
+                objectName: "noteLabel"
                 implicitWidth: noteLabel.implicitWidth + 14
                 implicitHeight: noteLabel.implicitHeight + 6
                 radius: 6
                 color: theme.withOpacity(theme.green, 0.10)
+                readonly property color ink: theme.readable(theme.green, theme.blend(color, theme.controlBackground))
                 RowLayout {
                     id: noteLabel
                     anchors.centerIn: parent
                     spacing: 4
-                    Symbol { name: "text.bubble"; size: 11; color: theme.green }
+                    Symbol { name: "text.bubble"; size: 11; color: parent.parent.ink }
                     Text {
-                        text: "Note"
+                        text: qsTr("Note")
                         font.pixelSize: theme.caption
                         font.weight: Font.DemiBold
-                        color: theme.green
+                        color: parent.parent.ink
                     }
                 }
             }
-            Item {
+            RowLayout {
                 Layout.fillWidth: true
-                implicitHeight: noteText.implicitHeight + 4
+                spacing: 11
                 Rectangle {
-                    width: 3
-                    height: parent.height
+                    Layout.fillHeight: true
+                    implicitWidth: 3
                     radius: 1.5
                     color: theme.green
                 }
                 TextEdit {
                     id: noteText
                     objectName: "noteText"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 14
+                    Layout.fillWidth: true
+                    topPadding: 2
+                    bottomPadding: 2
                     text: card.note
                     readOnly: true
                     selectByMouse: true
@@ -262,8 +346,17 @@ Rectangle {
                     color: theme.text
                     selectionColor: theme.selection
                     selectedTextColor: theme.text
+                    Accessible.ignored: true
                 }
             }
         }
+    }
+
+    // The card the keyboard is on.
+    FocusRing {
+        objectName: "cardFocusRing"
+        shown: card.isCurrent && card.hasKeyboard
+        spread: 3
+        radius: card.radius + 3
     }
 }

@@ -1,7 +1,5 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pagelark
 
@@ -18,6 +16,29 @@ Item {
     // The export waiting for its destination.
     property int pendingScope: -1
     property int pendingFormat: -1
+    // The card a Shift-click extends the selection from: the one toggled last.
+    property int selectionAnchor: -1
+
+    // Gives the keyboard to the pane's search field (Ctrl+F).
+    function focusSearch() {
+        annotationSearch.field.forceActiveFocus(Qt.ShortcutFocusReason)
+        annotationSearch.field.selectAll()
+    }
+
+    // A click on a card's selection circle; with Shift, every card from the last one toggled.
+    function toggleCard(row) {
+        if (Cards.shiftHeld() && selectionAnchor >= 0 && selectionAnchor < cardList.count)
+            controller.selectRange(selectionAnchor, row)
+        else
+            pane.toggleSelection(row)
+        selectionAnchor = row
+    }
+
+    Connections {
+        target: root.pane
+        function onListChanged() { root.selectionAnchor = -1 }
+        function onBookChanged() { cardList.currentIndex = cardList.count > 0 ? 0 : -1 }
+    }
 
     // A reload that followed Apple Books' changes resets the list: keep the reader's place.
     property real followedContentY: 0
@@ -44,10 +65,9 @@ Item {
     function startExport(scope, format) {
         pendingScope = scope
         pendingFormat = format
-        saveDialog.selectedFile = FileManager.fileInFolder(saveDialog.currentFolder, controller.suggestedExportName(scope, format))
         saveDialog.nameFilters = [controller.exportFilter(format)]
         saveDialog.defaultSuffix = controller.exportExtension(format)
-        saveDialog.open()
+        saveDialog.ask(controller.suggestedExportName(scope, format))
     }
 
     Component { id: exportHeader; MenuSectionHeader {} }
@@ -86,38 +106,22 @@ Item {
         function onAboutToShow() { root.buildExportMenu() }
     }
 
-    // Writes the pending export where the user chose; a failed write is shown.
-    function finishExport(destination) {
-        const error = controller.saveExport(pendingScope, pendingFormat, destination)
-        if (error.length > 0) {
-            errorDialog.reason = error
-            errorDialog.open()
-        }
+    // Writes the pending export where the user chose (a local path); a failed write is shown.
+    function finishExport(path) {
+        const error = controller.saveExport(pendingScope, pendingFormat, path)
+        if (error.length > 0)
+            errorDialog.show("Export Failed", "The file could not be saved.\n\n" + error)
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        objectName: "exportSaveDialog"
-        fileMode: FileDialog.SaveFile
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: root.finishExport(selectedFile)
+        dialogName: "exportSaveDialog"
+        onChosen: (path) => root.finishExport(path)
     }
 
-    Dialog {
+    ErrorAlert {
         id: errorDialog
         objectName: "exportErrorDialog"
-        property string reason
-        anchors.centerIn: parent
-        modal: true
-        title: "Export Failed"
-        standardButtons: Dialog.Ok
-        width: Math.min(440, root.width - 80)
-        contentItem: Text {
-            text: "The file could not be saved.\n\n" + errorDialog.reason
-            wrapMode: Text.Wrap
-            color: theme.text
-            font.pixelSize: theme.body
-        }
     }
 
     Shortcut {
@@ -129,231 +133,273 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // Identity band
-        RowLayout {
+        // Identity band: the title with the book's buttons at its right, then the author and the
+        // counts across the whole pane (beside the buttons they pushed the pane past a narrow
+        // window's edge).
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 16
             Layout.topMargin: 16
             Layout.bottomMargin: 10
-            spacing: 12
+            spacing: 4
 
-            ColumnLayout {
+            RowLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: 6
                 Text {
                     objectName: "bookTitle"
                     Layout.fillWidth: true
+                    Layout.rightMargin: 6
                     text: root.pane ? root.pane.displayTitle : ""
                     font.pixelSize: settings.bookTitleFontSize + 6
                     font.weight: Font.Bold
                     color: theme.text
                     elide: Text.ElideRight
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
-                RowLayout {
-                    spacing: 6
-                    Layout.fillWidth: true
-                    Text {
-                        objectName: "bookAuthor"
-                        text: root.pane ? root.pane.displayAuthor : ""
-                        font.pixelSize: settings.bookAuthorFontSize
-                        color: theme.secondaryText
-                        elide: Text.ElideRight
-                        Layout.maximumWidth: root.width * 0.55
-                    }
-                    Text {
-                        visible: root.pane !== null && root.pane.showsGenre
-                        text: "·"
-                        font.pixelSize: settings.bookAuthorFontSize
-                        color: theme.tertiaryText
-                    }
-                    Text {
-                        visible: root.pane !== null && root.pane.showsGenre
-                        text: root.pane ? root.pane.genre : ""
-                        font.pixelSize: settings.bookAuthorFontSize
-                        color: theme.secondaryText
-                        elide: Text.ElideRight
-                    }
+                BusyIndicator {
+                    visible: root.pane !== null && root.pane.isRefreshing
+                    running: visible
+                    implicitWidth: 18
+                    implicitHeight: 18
                 }
-                RowLayout {
-                    objectName: "countsRow"
-                    Layout.topMargin: 4
-                    spacing: 12
-                    MetricLabel {
-                        id: highlightsMetric
-                        objectName: "highlightsMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.highlightCount : 0
-                        label: "highlights"
-                        color: theme.yellow
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
-                    MetricLabel {
-                        id: notesWithHighlightMetric
-                        objectName: "notesWithHighlightMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.notesWithHighlightCount : 0
-                        label: "highlights with notes"
-                        color: theme.blue
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
-                    MetricLabel {
-                        id: notesMetric
-                        objectName: "notesMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.noteCount : 0
-                        label: "notes"
-                        color: theme.green
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
-                    Rectangle {
-                        objectName: "wordsDivider"
-                        visible: wordsMetric.visible
-                            && (highlightsMetric.visible || notesWithHighlightMetric.visible || notesMetric.visible)
-                        implicitWidth: 1
-                        implicitHeight: 12
-                        color: theme.separator
-                    }
-                    MetricLabel {
-                        id: wordsMetric
-                        objectName: "wordsMetric"
-                        visible: count >= 1
-                        count: root.pane ? root.pane.wordTotal : 0
-                        label: "words"
-                        fontSize: settings.bookStatsFontSize + 1
-                    }
+                ToolbarButton {
+                    objectName: "refreshBookButton"
+                    symbol: "arrow.clockwise"
+                    showTitle: false
+                    help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
+                    text: qsTr("Refresh")
+                    enabled: root.pane !== null && !root.pane.isRefreshing
+                    onClicked: root.pane.refresh()
+                }
+                BookInfoButton {
+                    accessibleName: qsTr("Book Info")
+                    source: root.controller ? root.controller.annotations : null
+                    settings: root.controller ? root.controller.displaySettings : null
+                }
+                MenuButton {
+                    id: exportMenu
+                    objectName: "exportMenu"
+                    text: qsTr("Export")
+                    systemImage: "square.and.arrow.up"
+                    help: qsTr("Save these highlights to a file")
                 }
             }
-
-            ColumnLayout {
-                Layout.alignment: Qt.AlignTop
+            RowLayout {
                 spacing: 6
-                RowLayout {
-                    Layout.alignment: Qt.AlignRight
-                    spacing: 6
-                    BusyIndicator {
-                        visible: root.pane !== null && root.pane.isRefreshing
-                        running: visible
-                        implicitWidth: 18
-                        implicitHeight: 18
-                    }
-                    ToolbarButton {
-                        objectName: "refreshBookButton"
-                        symbol: "arrow.clockwise"
-                        showTitle: false
-                        help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
-                        enabled: root.pane !== null && !root.pane.isRefreshing
-                        onClicked: root.pane.refresh()
-                    }
-                    BookInfoButton {
-                        source: root.controller ? root.controller.annotations : null
-                        settings: root.controller ? root.controller.displaySettings : null
-                    }
-                    MenuButton {
-                        id: exportMenu
-                        objectName: "exportMenu"
-                        text: "Export"
-                        systemImage: "square.and.arrow.up"
-                        help: "Save these highlights to a file"
-                    }
+                Layout.fillWidth: true
+                Text {
+                    objectName: "bookAuthor"
+                    text: root.pane ? root.pane.displayAuthor : ""
+                    font.pixelSize: settings.bookAuthorFontSize
+                    color: theme.secondaryText
+                    elide: Text.ElideRight
+                    // A pixel to spare: laid out at exactly its measured width, text can elide.
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 }
+                Text {
+                    visible: root.pane !== null && root.pane.showsGenre
+                    text: "·"
+                    font.pixelSize: settings.bookAuthorFontSize
+                    color: theme.secondaryText
+                    Accessible.ignored: true
+                }
+                Text {
+                    visible: root.pane !== null && root.pane.showsGenre
+                    text: root.pane ? root.pane.genre : ""
+                    font.pixelSize: settings.bookAuthorFontSize
+                    color: theme.secondaryText
+                    elide: Text.ElideRight
+                    // A pixel to spare: laid out at exactly its measured width, text can elide.
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
+                }
+                Item { Layout.fillWidth: true }
                 StatusLine {
                     objectName: "refreshMessage"
-                    Layout.alignment: Qt.AlignRight
                     visible: root.pane !== null && root.pane.refreshMessage.length > 0
                     symbol: "checkmark.circle.fill"
                     text: root.pane ? root.pane.refreshMessage : ""
-                    tint: theme.green
+                    tint: theme.readable(theme.green, theme.window)
+                }
+            }
+            // Wraps onto a second line rather than widen the pane.
+            Flow {
+                objectName: "countsRow"
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 12
+                MetricLabel {
+                    id: highlightsMetric
+                    objectName: "highlightsMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.highlightCount : 0
+                    label: qsTr("highlights")
+                    color: theme.readable(theme.yellow, theme.window, 3)
+                    fontSize: settings.bookStatsFontSize + 1
+                }
+                MetricLabel {
+                    id: notesWithHighlightMetric
+                    objectName: "notesWithHighlightMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.notesWithHighlightCount : 0
+                    label: qsTr("highlights with notes")
+                    color: theme.readable(theme.blue, theme.window, 3)
+                    fontSize: settings.bookStatsFontSize + 1
+                }
+                MetricLabel {
+                    id: notesMetric
+                    objectName: "notesMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.noteCount : 0
+                    label: qsTr("notes")
+                    color: theme.readable(theme.green, theme.window, 3)
+                    fontSize: settings.bookStatsFontSize + 1
+                }
+                Item {
+                    objectName: "wordsDivider"
+                    visible: wordsMetric.visible
+                        && (highlightsMetric.visible || notesWithHighlightMetric.visible || notesMetric.visible)
+                    width: 1
+                    height: wordsMetric.implicitHeight
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 1
+                        height: 12
+                        color: theme.separator
+                    }
+                }
+                MetricLabel {
+                    id: wordsMetric
+                    objectName: "wordsMetric"
+                    visible: count >= 1
+                    count: root.pane ? root.pane.wordTotal : 0
+                    label: qsTr("words")
+                    fontSize: settings.bookStatsFontSize + 1
                 }
             }
         }
 
-        // Filter bar
-        RowLayout {
+        // Filter bar: one row where there is room for it, else the search field above the
+        // filters; in a narrow window Select and View Options show their symbols only.
+        GridLayout {
+            id: filterBar
+            objectName: "filterBarControls"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 16
             Layout.bottomMargin: 10
-            spacing: 6
+            // Decided from the pane's width, never the bar's own: the bar is as wide as its widest
+            // row needs, so measuring it would keep whatever it decided first.
+            readonly property real room: root.width - 36
+            readonly property bool oneRow: room >= 220 + columnSpacing + filterRow.fullWidth
+            columns: oneRow ? 2 : 1
+            columnSpacing: 6
+            rowSpacing: 8
 
             AppSearchField {
+                id: annotationSearch
                 objectName: "annotationSearch"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 140
-                prompt: "Search highlights and notes"
+                prompt: qsTr("Search highlights and notes")
                 text: root.pane ? root.pane.searchText : ""
                 onTextChanged: if (root.pane && root.pane.searchText !== text) root.pane.searchText = text
             }
-            FilterPopup {
-                objectName: "typePopup"
-                visible: root.pane !== null && root.pane.showsTypeFilter
-                systemImage: "line.3.horizontal.decrease"
-                title: "Filter by type"
-                pickerTitle: "Type"
-                value: root.pane ? root.pane.selectedAnnotationType : ""
-                isActive: value !== "All Types"
-                options: root.pane ? root.pane.availableTypes : []
-                onPicked: (v) => root.pane.selectedAnnotationType = v
-            }
-            FilterPopup {
-                objectName: "datePopup"
-                systemImage: "calendar"
-                title: "Filter by date"
-                pickerTitle: "Date Range"
-                value: root.pane ? root.pane.selectedDateRange : ""
-                isActive: value !== "All Time"
-                options: root.pane ? root.pane.dateRangeOptions : []
-                onPicked: (v) => root.pane.selectedDateRange = v
-            }
-            FilterPopup {
-                objectName: "annotationSortPopup"
-                systemImage: "arrow.up.arrow.down"
-                title: "Sort annotations"
-                pickerTitle: "Sort by"
-                value: root.pane ? root.pane.annotationSortName : ""
-                options: {
-                    if (!root.pane)
-                        return []
-                    const names = root.pane.sortOptionNames
-                    const symbols = root.pane.sortOptionSymbols
-                    return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
+            RowLayout {
+                id: filterRow
+                Layout.fillWidth: !filterBar.oneRow
+                spacing: 6
+                // Every filter with its label shown, as measured by the buttons themselves.
+                readonly property real fullWidth: (typePopup.visible ? typePopup.fullWidth + spacing : 0)
+                    + datePopup.fullWidth + sortPopup.fullWidth + selectMenu.fullWidth + viewOptionsMenu.fullWidth
+                    + 4 * spacing
+                readonly property bool compactMenus: filterBar.room < fullWidth
+
+                FilterPopup {
+                    id: typePopup
+                    objectName: "typePopup"
+                    visible: root.pane !== null && root.pane.showsTypeFilter
+                    systemImage: "line.3.horizontal.decrease"
+                    title: qsTr("Filter by type")
+                    pickerTitle: qsTr("Type")
+                    value: root.pane ? root.pane.selectedAnnotationType : ""
+                    isActive: value !== "All Types"
+                    options: root.pane ? root.pane.availableTypes : []
+                    onPicked: (v) => root.pane.selectedAnnotationType = v
                 }
-                onPicked: (name) => root.pane.annotationSort = root.pane.sortOptionNames.indexOf(name)
-            }
-            MenuButton {
-                objectName: "selectMenu"
-                text: "Select"
-                systemImage: "checkmark.circle"
-                help: "Choose which annotations to export"
-                AppMenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
-                AppMenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
-                AppMenuSeparator {}
-                AppMenuItem { objectName: "selectHighlightsItem"; text: "Select Highlights Only"; onTriggered: root.pane.selectHighlightsOnly() }
-                AppMenuItem { objectName: "selectNotesItem"; text: "Select Notes Only"; onTriggered: root.pane.selectNotesOnly() }
-            }
-            MenuButton {
-                objectName: "viewOptionsMenu"
-                text: "View Options"
-                systemImage: "ellipsis.circle"
-                help: "View options"
-                AppMenuItem {
-                    objectName: "hideCopiedItem"
-                    text: "Hide Copied Highlights"
-                    checkable: true
-                    checked: root.pane !== null && root.pane.hideCopiedHighlights
-                    onTriggered: root.pane.hideCopiedHighlights = checked
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Hide highlights you have already marked as copied"
-                    ToolTip.delay: 600
+                FilterPopup {
+                    id: datePopup
+                    objectName: "datePopup"
+                    systemImage: "calendar"
+                    title: qsTr("Filter by date")
+                    pickerTitle: qsTr("Date Range")
+                    value: root.pane ? root.pane.selectedDateRange : ""
+                    isActive: value !== "All Time"
+                    options: root.pane ? root.pane.dateRangeOptions : []
+                    onPicked: (v) => root.pane.selectedDateRange = v
                 }
-                AppMenuSeparator {}
-                AppMenuItem {
-                    objectName: "clearCopiedItem"
-                    text: "Clear All Copied Marks"
-                    symbol: "checkmark.circle.badge.xmark"
-                    tint: theme.red
-                    onTriggered: copiedStore.clearAll()
+                FilterPopup {
+                    id: sortPopup
+                    objectName: "annotationSortPopup"
+                    systemImage: "arrow.up.arrow.down"
+                    title: qsTr("Sort annotations")
+                    pickerTitle: qsTr("Sort by")
+                    value: root.pane ? root.pane.annotationSortName : ""
+                    options: {
+                        if (!root.pane)
+                            return []
+                        const names = root.pane.sortOptionNames
+                        const symbols = root.pane.sortOptionSymbols
+                        return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
+                    }
+                    onPicked: (name) => root.pane.annotationSort = root.pane.sortOptionNames.indexOf(name)
                 }
+                MenuButton {
+                    id: selectMenu
+                    objectName: "selectMenu"
+                    text: qsTr("Select")
+                    systemImage: "checkmark.circle"
+                    help: qsTr("Choose which annotations to export")
+                    compact: filterRow.compactMenus
+                    AppMenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
+                    AppMenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
+                    AppMenuSeparator {}
+                    AppMenuItem { objectName: "selectHighlightsItem"; text: "Select Highlights Only"; onTriggered: root.pane.selectHighlightsOnly() }
+                    AppMenuItem { objectName: "selectNotesItem"; text: "Select Notes Only"; onTriggered: root.pane.selectNotesOnly() }
+                }
+                MenuButton {
+                    id: viewOptionsMenu
+                    objectName: "viewOptionsMenu"
+                    text: qsTr("View Options")
+                    systemImage: "ellipsis.circle"
+                    help: qsTr("View options")
+                    compact: filterRow.compactMenus
+                    AppMenuItem {
+                        objectName: "hideCopiedItem"
+                        text: qsTr("Hide Copied Highlights")
+                        checkable: true
+                        checked: root.pane !== null && root.pane.hideCopiedHighlights
+                        onTriggered: root.pane.hideCopiedHighlights = checked
+                        ToolTip.visible: hovered
+                        ToolTip.text: qsTr("Hide highlights you have already marked as copied")
+                        ToolTip.delay: 600
+                    }
+                    AppMenuSeparator {}
+                    AppMenuItem {
+                        objectName: "clearCopiedItem"
+                        text: qsTr("Clear All Copied Marks")
+                        symbol: "checkmark.circle.badge.xmark"
+                        tint: theme.readable(theme.red, theme.menuBackground)
+                        onTriggered: copiedStore.clearAll()
+                    }
+                }
+                Item { Layout.fillWidth: true; visible: !filterBar.oneRow }
             }
         }
 
@@ -371,7 +417,7 @@ Item {
             }
             LinkButton {
                 objectName: "clearFiltersButton"
-                text: "Clear Filters"
+                text: qsTr("Clear Filters")
                 onClicked: root.pane.clearFilters()
             }
         }
@@ -384,12 +430,12 @@ Item {
             StatusLine {
                 objectName: "selectedCaption"
                 symbol: "checkmark.circle.fill"
-                tint: theme.accent
+                tint: theme.accentText
                 text: root.pane ? root.pane.selectionText : ""
             }
             LinkButton {
                 objectName: "deselectAllButton"
-                text: "Deselect All"
+                text: qsTr("Deselect All")
                 onClicked: root.pane.deselectAll()
             }
         }
@@ -416,6 +462,11 @@ Item {
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
                 cacheBuffer: 600
+                // The current card is the one the keyboard works on; the keys are handled below.
+                keyNavigationEnabled: false
+                highlightFollowsCurrentItem: false
+                Accessible.role: Accessible.List
+                Accessible.name: qsTr("Annotations")
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 // Chapter headers: the model gives sections only in reading order.
                 section.property: "section"
@@ -438,7 +489,61 @@ Item {
                     }
                 }
 
-                delegate: Item {
+                onCountChanged: if (currentIndex < 0 || currentIndex >= count) currentIndex = count > 0 ? 0 : -1
+
+                // Moves the current card, keeping the keyboard on the same button of the new one.
+                function moveCurrent(to) {
+                    if (count === 0)
+                        return
+                    const target = Math.max(0, Math.min(count - 1, to))
+                    const card = currentItem ? currentItem.card : null
+                    const button = card ? card.focusedButtonName() : "selectButton"
+                    const hadKeyboard = card !== null && card.hasKeyboard
+                    positionViewAtIndex(target, ListView.Contain)
+                    // The keyboard moves first: a button that has it keeps its Tab stop.
+                    const next = itemAtIndex(target)
+                    if (hadKeyboard && next)
+                        next.card.focusButton(button)
+                    currentIndex = target
+                }
+                // The first and last card whose top edge is in view.
+                function shownRange() {
+                    let first = -1
+                    let last = -1
+                    for (let y = contentY; y < contentY + height; y += 6) {
+                        const i = indexAt(width / 2, y)
+                        if (i < 0)
+                            continue
+                        if (first < 0)
+                            first = i
+                        last = i
+                    }
+                    return [first, last]
+                }
+                Keys.onPressed: (event) => {
+                    if (event.matches(StandardKey.Copy)) {
+                        if (currentItem)
+                            currentItem.card.copy()
+                        event.accepted = true
+                        return
+                    }
+                    const range = shownRange()
+                    const page = Math.max(1, range[1] - range[0])
+                    switch (event.key) {
+                    case Qt.Key_Up: moveCurrent(currentIndex - 1); break
+                    case Qt.Key_Down: moveCurrent(currentIndex + 1); break
+                    case Qt.Key_Home: moveCurrent(0); break
+                    case Qt.Key_End: moveCurrent(count - 1); break
+                    case Qt.Key_PageUp: moveCurrent(currentIndex - page); break
+                    case Qt.Key_PageDown: moveCurrent(currentIndex + page); break
+                    default: return
+                    }
+                    event.accepted = true
+                }
+
+                // A focus scope, so that the list making a card current (which gives the delegate
+                // the focus) leaves the keyboard on the card's button.
+                delegate: FocusScope {
                     id: cardHolder
                     required property int index
                     required property var model
@@ -448,6 +553,7 @@ Item {
                         flashes += 1
                         flashAnimation.restart()
                     }
+                    readonly property alias card: cardView
                     width: ListView.view.width
                     implicitHeight: cardView.implicitHeight
                     height: implicitHeight
@@ -468,7 +574,12 @@ Item {
                         annotationUuid: cardHolder.model.uuid || ""
                         isSelected: cardHolder.model.isSelected
                         chapter: cardHolder.model.chapter || ""
-                        onToggleSelection: root.pane.toggleSelection(cardHolder.index)
+                        isCurrent: cardHolder.ListView.isCurrentItem
+                        onToggleSelection: {
+                            cardList.currentIndex = cardHolder.index
+                            root.toggleCard(cardHolder.index)
+                        }
+                        onUsed: cardList.currentIndex = cardHolder.index
                     }
                     Rectangle {
                         id: flashOverlay

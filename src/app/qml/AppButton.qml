@@ -10,7 +10,6 @@ AbstractButton {
     implicitWidth: Math.max(80, label.implicitWidth + 28)
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    Accessible.role: Accessible.Button
     Accessible.name: text
 
     background: Rectangle {
@@ -30,4 +29,5 @@ AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
+    FocusRing {}
 }

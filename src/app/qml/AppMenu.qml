@@ -23,7 +23,7 @@ Menu {
     background: Rectangle {
         implicitWidth: 200
         radius: 8
-        color: theme.dark ? "#2c2c2e" : "#fbfbfc"
+        color: theme.menuBackground
         border.width: 1
         border.color: theme.dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.14)
     }

@@ -15,7 +15,7 @@ Rectangle {
     radius: 7
     color: theme.textBackground
     border.width: isFocused ? 2 : 1
-    border.color: isFocused ? theme.accent : theme.hairline
+    border.color: isFocused ? theme.focusRing : theme.hairline
 
     RowLayout {
         anchors.fill: parent
@@ -44,6 +44,7 @@ Rectangle {
             bottomPadding: 0
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
+            Accessible.name: root.prompt
             // clear() keeps an owner's binding on `text`; assigning "" would drop it.
             Keys.onEscapePressed: clear()
         }
@@ -52,10 +53,10 @@ Rectangle {
             objectName: root.objectName.length > 0 ? root.objectName + "Clear" : ""
             visible: field.text.length > 0
             symbol: "xmark.circle.fill"
-            symbolColor: theme.tertiaryText
+            symbolColor: theme.secondaryText
             symbolSize: 14
-            help: "Clear search"
-            Accessible.name: "Clear search"
+            help: qsTr("Clear search")
+            Accessible.name: qsTr("Clear search")
             onClicked: field.clear()
         }
     }

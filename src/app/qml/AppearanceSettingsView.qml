@@ -8,28 +8,32 @@ ScrollView {
     property var settings: null
 
     contentWidth: availableWidth
+    // Given with the width: the automatic height is not kept up once the width is set.
+    contentHeight: form.implicitHeight
     clip: true
 
     ColumnLayout {
+        id: form
         width: root.availableWidth
         spacing: 18
 
         Item { implicitHeight: 2 }
 
         FormSection {
-            title: "Appearance"
+            title: qsTr("Appearance")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 Text {
                     Layout.fillWidth: true
-                    text: "Color Scheme"
+                    text: qsTr("Color Scheme")
                     font.pixelSize: theme.body
                     color: theme.text
                 }
                 SymbolPicker {
                     objectName: "colorSchemePicker"
+                    accessibleName: qsTr("Color Scheme")
                     options: [
                         { text: "System", symbol: "circle.lefthalf.filled" },
                         { text: "Light", symbol: "sun.max.fill" },
@@ -42,27 +46,27 @@ ScrollView {
         }
 
         FormSection {
-            title: "Book Display"
+            title: qsTr("Book Display")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             SliderRow {
                 objectName: "titleFontSize"
                 divider: false
-                label: "Title Font Size"
+                label: qsTr("Title Font Size")
                 from: 12; to: 24
                 value: root.settings ? root.settings.bookTitleFontSize : 17
                 onMoved: value => root.settings.bookTitleFontSize = value
             }
             SliderRow {
                 objectName: "authorFontSize"
-                label: "Author Font Size"
+                label: qsTr("Author Font Size")
                 from: 10; to: 20
                 value: root.settings ? root.settings.bookAuthorFontSize : 15
                 onMoved: value => root.settings.bookAuthorFontSize = value
             }
             SliderRow {
                 objectName: "statsFontSize"
-                label: "Statistics Font Size"
+                label: qsTr("Statistics Font Size")
                 from: 8; to: 16
                 value: root.settings ? root.settings.bookStatsFontSize : 11
                 onMoved: value => root.settings.bookStatsFontSize = value
@@ -70,20 +74,20 @@ ScrollView {
         }
 
         FormSection {
-            title: "Annotation Display"
+            title: qsTr("Annotation Display")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             SliderRow {
                 objectName: "highlightFontSize"
                 divider: false
-                label: "Highlight Font Size"
+                label: qsTr("Highlight Font Size")
                 from: 10; to: 20
                 value: root.settings ? root.settings.annotationTextFontSize : 13
                 onMoved: value => root.settings.annotationTextFontSize = value
             }
             SliderRow {
                 objectName: "noteFontSize"
-                label: "Note Font Size"
+                label: qsTr("Note Font Size")
                 from: 10; to: 20
                 value: root.settings ? root.settings.annotationNoteFontSize : 13
                 onMoved: value => root.settings.annotationNoteFontSize = value
@@ -91,12 +95,13 @@ ScrollView {
             FormRow {
                 Text {
                     Layout.fillWidth: true
-                    text: "Date Format"
+                    text: qsTr("Date Format")
                     font.pixelSize: theme.body
                     color: theme.text
                 }
                 SymbolPicker {
                     objectName: "dateFormatPicker"
+                    accessibleName: qsTr("Date Format")
                     options: (root.settings ? root.settings.dateFormatOptionNames : []).map(name => ({ text: name, symbol: "" }))
                     currentIndex: root.settings ? root.settings.dateFormat : 3
                     onActivated: index => root.settings.dateFormatRaw = options[index].text
@@ -104,24 +109,24 @@ ScrollView {
             }
             SwitchRow {
                 objectName: "useHighlightColors"
-                title: "Use Apple Books Highlight Colors"
-                explanation: "Use the original highlight color from Apple Books when available"
-                help: "Switch between type-based colors and the original Apple Books highlight color"
+                title: qsTr("Use Apple Books Highlight Colors")
+                explanation: qsTr("Use the original highlight color from Apple Books when available")
+                help: qsTr("Switch between type-based colors and the original Apple Books highlight color")
                 checked: root.settings ? root.settings.useHighlightStyleColors : true
                 onToggled: checked => root.settings.useHighlightStyleColors = checked
             }
             SwitchRow {
                 objectName: "showStyleCodes"
-                title: "Show Style Codes"
-                explanation: "Display the raw Apple Books style index on each annotation card"
-                help: "Toggle visibility of the style code overlay on annotations"
+                title: qsTr("Show Style Codes")
+                explanation: qsTr("Display the raw Apple Books style index on each annotation card")
+                help: qsTr("Toggle visibility of the style code overlay on annotations")
                 checked: root.settings ? root.settings.showStyleCodes : false
                 onToggled: checked => root.settings.showStyleCodes = checked
             }
         }
 
         FormSection {
-            title: "Preview"
+            title: qsTr("Preview")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
@@ -139,7 +144,7 @@ ScrollView {
                         anchors.margins: 7
                         spacing: 6
                         Text {
-                            text: "Date Preview:"
+                            text: qsTr("Date Preview:")
                             font.pixelSize: theme.caption
                             color: theme.secondaryText
                         }
@@ -165,7 +170,7 @@ ScrollView {
                 divider: false
                 Button {
                     objectName: "resetToDefaultsButton"
-                    text: "Reset to Defaults"
+                    text: qsTr("Reset to Defaults")
                     onClicked: root.settings.resetToDefaults()
                 }
                 Item { Layout.fillWidth: true }

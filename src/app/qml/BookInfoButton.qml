@@ -9,7 +9,7 @@ IconButton {
     property var settings: null
 
     symbol: "info.circle"
-    help: "Show publication details (ISBN, publisher, publish date) and reading stats"
+    help: qsTr("Show publication details (ISBN, publisher, publish date) and reading stats")
     onClicked: popover.opened ? popover.close() : popover.open()
 
     BookInfoView {

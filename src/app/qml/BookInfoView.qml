@@ -75,7 +75,7 @@ Popup {
             Layout.margins: 14
             spacing: 8
             Text {
-                text: "Book Info"
+                text: qsTr("Book Info")
                 font.pixelSize: theme.headline
                 font.weight: Font.DemiBold
                 color: theme.text
@@ -91,7 +91,7 @@ Popup {
             Button {
                 id: refreshButton
                 objectName: "bookInfoRefreshButton"
-                text: "Refresh"
+                text: qsTr("Refresh")
                 icon.source: "image://symbol/arrow.clockwise?color=" + encodeURIComponent(theme.text.toString())
                 icon.width: 12
                 icon.height: 12
@@ -100,7 +100,7 @@ Popup {
                 onClicked: info.refresh()
                 hoverEnabled: true
                 ToolTip.visible: hovered
-                ToolTip.text: "Re-read the EPUB file and repeat the online lookup"
+                ToolTip.text: qsTr("Re-read the EPUB file and repeat the online lookup")
                 ToolTip.delay: 600
             }
         }
@@ -252,7 +252,7 @@ Popup {
                         Layout.fillWidth: true
                         text: info.subjectsText
                         font.pixelSize: theme.caption
-                        color: theme.blue
+                        color: theme.readable(theme.blue, theme.controlBackground)
                         wrapMode: Text.Wrap
                     }
                 }
@@ -270,7 +270,7 @@ Popup {
                     objectName: "bookInfoNothingFound"
                     Layout.fillWidth: true
                     visible: info.showsNothingFound
-                    text: "No additional metadata found for this book."
+                    text: qsTr("No additional metadata found for this book.")
                     font.pixelSize: theme.caption
                     color: theme.secondaryText
                     wrapMode: Text.Wrap

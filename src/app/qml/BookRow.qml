@@ -16,6 +16,11 @@ ItemDelegate {
     implicitHeight: column.implicitHeight + 16
     padding: 0
     hoverEnabled: true
+    // The list is the Tab stop; its rows are chosen with the arrows.
+    focusPolicy: Qt.NoFocus
+    Accessible.name: displayTitle + ", " + displayAuthor + ", " + summary
+    Accessible.selectable: true
+    Accessible.selected: isSelected
 
     background: Rectangle {
         anchors.fill: parent
@@ -52,10 +57,10 @@ ItemDelegate {
                     visible: row.isMissingBookData
                     name: "exclamationmark.triangle.fill"
                     size: 13
-                    color: theme.orange
+                    color: theme.readable(theme.orange, theme.sidebar, 3)
                     HoverHandler { id: warningHover }
                     ToolTip.visible: warningHover.hovered
-                    ToolTip.text: "This book's data is missing from the Books database. Only annotations are available."
+                    ToolTip.text: qsTr("This book's data is missing from the Books database. Only annotations are available.")
                     ToolTip.delay: 400
                 }
             }
@@ -71,7 +76,8 @@ ItemDelegate {
                 Layout.topMargin: 1
                 text: row.summary
                 font.pixelSize: settings.bookStatsFontSize
-                color: theme.tertiaryText
+                // The selection tint is darker than the sidebar: the summary needs the stronger grey.
+                color: row.isSelected ? theme.secondaryText : theme.tertiaryText
                 elide: Text.ElideRight
             }
         }

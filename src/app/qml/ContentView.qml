@@ -11,6 +11,7 @@ Item {
 
     property alias controller: controller
     property alias folderDialog: folderDialog
+    property alias notesSync: notesSync
     // What to run when the folder chooser closes, whatever the user chose.
     property var folderCompletion: null
 
@@ -30,9 +31,78 @@ Item {
         onActivated: sidebar.searchHighlights()
     }
 
+    NotesSyncController {
+        id: notesSync
+        objectName: "notesSync"
+        libraryStore: database
+        displaySettings: settings
+    }
+    // The sync sheet while it is open.
+    property var syncSheet: null
+
+    // "Sync to Folder…": the folder chooser opens on the remembered folder; choosing one syncs
+    // into it, with the sheet showing progress and the result.
+    function syncToFolder() {
+        notesFolderAssist.startFolder = notesSync.folder.length > 0 ? notesSync.folderUrl
+                                                                    : FileManager.defaultSaveFolder()
+        notesFolderDialog.currentFolder = notesFolderAssist.startFolder
+        notesFolderDialog.open()
+    }
+    function showSyncSheet() {
+        if (!syncSheet) {
+            syncSheet = notesSyncSheet.createObject(root, { sync: notesSync })
+            syncSheet.open()
+        }
+    }
+    Component {
+        id: notesSyncSheet
+        NotesSyncView {
+            onChooseFolder: root.syncToFolder()
+            onClosed: {
+                root.syncSheet = null
+                destroy()
+            }
+        }
+    }
+    FolderDialog {
+        id: notesFolderDialog
+        objectName: "notesFolderDialog"
+        title: qsTr("Sync Highlights to Folder")
+        acceptLabel: qsTr("Sync")
+        onAccepted: {
+            root.showSyncSheet()
+            notesSync.syncTo(selectedFolder)
+        }
+    }
+    FileDialogAssist {
+        id: notesFolderAssist
+        objectName: "notesFolderAssist"
+        dialog: notesFolderDialog
+        messageItem: notesFolderMessage
+    }
+    Label {
+        id: notesFolderMessage
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        text: qsTr("Pagelark writes one Markdown file per book into this folder and keeps it in step.")
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+    // A sync after a load runs unseen; one that failed opens the sheet, so it is not missed.
+    Connections {
+        target: notesSync
+        function onFinished() {
+            if (!notesSync.succeeded)
+                root.showSyncSheet()
+        }
+    }
+
     function chooseDataFolder(completion) {
         folderCompletion = completion
-        folderDialog.currentFolder = folderAccess.startFolder()
+        folderAssist.startFolder = folderAccess.startFolder()
+        folderDialog.currentFolder = folderAssist.startFolder
         folderDialog.open()
     }
     function finishChoosing() {
@@ -66,13 +136,29 @@ Item {
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
-        title: "Choose Apple Books Data Folder"
-        acceptLabel: "Choose"
+        title: qsTr("Choose Apple Books Data Folder")
+        acceptLabel: qsTr("Choose")
         onAccepted: {
             folderAccess.saveGrant(selectedFolder)
             root.finishChoosing()
         }
         onRejected: root.finishChoosing()
+    }
+    FileDialogAssist {
+        id: folderAssist
+        dialog: folderDialog
+        messageItem: folderMessage
+    }
+    Label {
+        id: folderMessage
+        objectName: "folderDialogMessage"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        text: qsTr("Select the folder that contains the Apple Books databases (AEAnnotation and BKLibrary).")
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
     }
 
     // First appearance: load with a stored grant; without one, ask for the folder first.
@@ -89,9 +175,28 @@ Item {
             firstLaunchTimer.start()
         }
     }
-    Connections {
-        target: database
-        function onDataSourceChanged() { database.loadLibrary(false) }
+
+    // Find: the search field of the pane the keyboard is in (the book's when a book is shown
+    // and the keyboard is not in the sidebar).
+    Shortcut {
+        objectName: "findShortcut"
+        sequences: [StandardKey.Find]
+        onActivated: {
+            const inSidebar = root.isInside(root.Window.activeFocusItem, sidebarColumn)
+            if (detailLoader.item && !inSidebar) {
+                detailLoader.item.focusSearch()
+            } else if (sidebar.visible) {
+                sidebar.search.field.forceActiveFocus(Qt.ShortcutFocusReason)
+                sidebar.search.field.selectAll()
+            }
+        }
+    }
+    function isInside(item, ancestor) {
+        for (let p = item; p; p = p.parent) {
+            if (p === ancestor)
+                return true
+        }
+        return false
     }
 
     ColumnLayout {
@@ -116,7 +221,9 @@ Item {
                 spacing: 10
 
                 Text {
-                    text: "Pagelark"
+                    text: qsTr("Pagelark")
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     font.pixelSize: theme.headline + 1
                     font.weight: Font.DemiBold
                     color: theme.text
@@ -124,28 +231,29 @@ Item {
                 Item { Layout.fillWidth: true }
                 SegmentedControl {
                     objectName: "sourcePicker"
+                    accessibleName: qsTr("Source")
                     options: ["Apple Books", "Backup"]
                     currentIndex: database.dataSource
-                    help: "Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books."
-                    onActivated: (index) => database.dataSource = index
+                    help: qsTr("Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books.")
+                    onActivated: (index) => database.switchDataSource(index)
                 }
                 ToolbarButton {
                     objectName: "statisticsButton"
-                    text: "Statistics"
+                    text: qsTr("Statistics")
                     symbol: "chart.bar.xaxis"
-                    help: "Show library statistics"
+                    help: qsTr("Show library statistics")
                     onClicked: root.showStatistics()
                 }
                 ToolbarButton {
                     objectName: "exportBooksButton"
-                    text: "Export Books"
+                    text: qsTr("Export Books")
                     symbol: "square.and.arrow.up"
-                    help: "Export highlights from multiple books to a single file"
+                    help: qsTr("Export highlights from multiple books to a single file")
                     onClicked: root.showBulkExport()
                 }
                 ToolbarButton {
                     objectName: "refreshButton"
-                    text: "Refresh"
+                    text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
                     help: "Reload the library from " + (database.dataSource === 1 ? "Backup" : "Apple Books")
                     onClicked: database.loadLibrary(false)
@@ -180,7 +288,7 @@ Item {
                         Layout.leftMargin: 16
                         Layout.topMargin: 14
                         Layout.bottomMargin: 10
-                        text: "Library"
+                        text: qsTr("Library")
                         font.pixelSize: 20
                         font.weight: Font.Bold
                         color: theme.text
@@ -237,8 +345,8 @@ Item {
                     anchors.fill: parent
                     visible: !detailLoader.active
                     icon: "book.pages"
-                    title: "No book selected"
-                    message: "Choose a book in the library to read its highlights and notes."
+                    title: qsTr("No book selected")
+                    message: qsTr("Choose a book in the library to read its highlights and notes.")
                 }
             }
         }

@@ -12,7 +12,7 @@ Sheet {
     readonly property var orphans: info.orphanedAssetIds || []
     readonly property string state: !database ? "none"
         : database.isLoading ? "loading"
-        : database.errorMessage.length > 0 ? "error"
+        : database.diagnosticsError.length > 0 ? "error"
         : !database.hasDiagnosticInfo ? "none" : "results"
 
     width: 560
@@ -39,12 +39,86 @@ Sheet {
         selectedTextColor: theme.text
     }
 
+    component SummaryCard: Rectangle {
+        id: card
+        property string title
+        property int count
+        property color tint
+        property string symbol
+        // What the tests read.
+        readonly property string value: String(count)
+        objectName: "diagnosticCard_" + title
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: 96
+        radius: 8
+        color: theme.controlBackground
+        border.width: 1
+        border.color: theme.separator
+        Accessible.role: Accessible.StaticText
+        Accessible.name: title + ": " + count
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 4
+            Symbol {
+                Layout.alignment: Qt.AlignHCenter
+                name: card.symbol
+                size: 20
+                color: theme.readable(card.tint, theme.controlBackground, 3)
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: card.value
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                color: theme.readable(card.tint, theme.controlBackground, 3)
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: card.title
+                font.pixelSize: theme.caption
+                color: theme.secondaryText
+            }
+        }
+    }
+    component ExcludedRow: RowLayout {
+        id: excluded
+        property string symbol
+        property color tint
+        property string label
+        property string value
+        spacing: 8
+        Symbol { name: excluded.symbol; size: 14; color: theme.readable(excluded.tint, theme.window, 3) }
+        Text { text: excluded.label; font.pixelSize: theme.body; color: theme.text }
+        Text {
+            text: excluded.value
+            font.pixelSize: theme.body
+            font.weight: Font.DemiBold
+            color: theme.text
+        }
+    }
+    component DatabasePath: ColumnLayout {
+        id: location
+        property string label
+        property string name
+        property string path
+        Layout.fillWidth: true
+        spacing: 2
+        Text { text: location.label; font.pixelSize: theme.body; color: theme.text }
+        Mono {
+            objectName: location.name
+            Layout.fillWidth: true
+            text: location.path.length > 0 ? location.path : "Not found"
+            color: location.path.length > 0 ? theme.text : theme.secondaryText
+        }
+    }
+
     contentItem: ColumnLayout {
         spacing: 0
         SheetHeader {
             Layout.fillWidth: true
             Layout.margins: 20
-            title: "Database Diagnostics"
+            title: qsTr("Database Diagnostics")
             onDone: sheet.close()
         }
 
@@ -59,7 +133,7 @@ Sheet {
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Running diagnostics..."
+                text: qsTr("Running diagnostics...")
                 font.pixelSize: theme.body
                 color: theme.secondaryText
             }
@@ -78,14 +152,14 @@ Sheet {
                 Layout.alignment: Qt.AlignHCenter
                 name: "exclamationmark.triangle"
                 size: 32
-                color: theme.orange
+                color: theme.readable(theme.orange, theme.window, 3)
             }
             Text {
                 objectName: "diagnosticsErrorMessage"
                 Layout.fillWidth: true
                 Layout.leftMargin: 30
                 Layout.rightMargin: 30
-                text: sheet.database ? sheet.database.errorMessage : ""
+                text: sheet.database ? sheet.database.diagnosticsError : ""
                 font.pixelSize: theme.body
                 color: theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter
@@ -110,14 +184,14 @@ Sheet {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Run diagnostics to check database contents"
+                text: qsTr("Run diagnostics to check database contents")
                 font.pixelSize: theme.body
                 color: theme.secondaryText
             }
             Button {
                 objectName: "runDiagnosticsButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Run Diagnostics"
+                text: qsTr("Run Diagnostics")
                 highlighted: true
                 enabled: sheet.database !== null
                 onClicked: sheet.database.runDiagnostics()
@@ -141,81 +215,57 @@ Sheet {
                 spacing: 12
 
                 Headline { text: "Summary" }
+                // Four fixed cards, not a Repeater: a GridLayout whose repeated children are
+                // rebuilt (as an inline model is on every theme change) crashes Qt's layout.
                 GridLayout {
+                    objectName: "diagnosticSummary"
                     Layout.fillWidth: true
                     columns: 2
                     rowSpacing: 16
                     columnSpacing: 16
-                    Repeater {
-                        model: [
-                            { title: "Books in Database", value: sheet.info.totalBooksInDB, color: theme.blue, symbol: "books.vertical" },
-                            { title: "Total Annotations", value: sheet.info.totalAnnotationsInDB, color: theme.green, symbol: "highlighter" },
-                            { title: "Books with Annotations", value: sheet.info.booksWithAnnotations, color: theme.purple, symbol: "checkmark.circle" },
-                            { title: "Orphaned Annotations", value: sheet.info.annotationsWithoutBooks,
-                              color: (sheet.info.annotationsWithoutBooks || 0) >= 1 ? theme.orange : theme.gray, symbol: "exclamationmark.triangle" }
-                        ]
-                        delegate: Rectangle {
-                            required property var modelData
-                            objectName: "diagnosticCard_" + modelData.title
-                            property string value: String(modelData.value || 0)
-                            property color tint: modelData.color
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            implicitHeight: 96
-                            radius: 8
-                            color: theme.controlBackground
-                            border.width: 1
-                            border.color: theme.separator
-                            ColumnLayout {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Symbol {
-                                    Layout.alignment: Qt.AlignHCenter
-                                    name: modelData.symbol
-                                    size: 20
-                                    color: modelData.color
-                                }
-                                Text {
-                                    Layout.alignment: Qt.AlignHCenter
-                                    text: String(modelData.value || 0)
-                                    font.pixelSize: 20
-                                    font.weight: Font.Bold
-                                    color: modelData.color
-                                }
-                                Text {
-                                    Layout.alignment: Qt.AlignHCenter
-                                    text: modelData.title
-                                    font.pixelSize: theme.caption
-                                    color: theme.secondaryText
-                                }
-                            }
-                        }
+                    SummaryCard {
+                        title: qsTr("Books in Database")
+                        count: sheet.info.totalBooksInDB || 0
+                        tint: theme.blue
+                        symbol: "books.vertical"
+                    }
+                    SummaryCard {
+                        title: qsTr("Total Annotations")
+                        count: sheet.info.totalAnnotationsInDB || 0
+                        tint: theme.green
+                        symbol: "highlighter"
+                    }
+                    SummaryCard {
+                        title: qsTr("Books with Annotations")
+                        count: sheet.info.booksWithAnnotations || 0
+                        tint: theme.purple
+                        symbol: "checkmark.circle"
+                    }
+                    SummaryCard {
+                        title: qsTr("Orphaned Annotations")
+                        count: sheet.info.annotationsWithoutBooks || 0
+                        tint: count >= 1 ? theme.orange : theme.gray
+                        symbol: "exclamationmark.triangle"
                     }
                 }
 
                 Headline {
                     Layout.topMargin: 6
-                    text: "Excluded Data"
+                    text: qsTr("Excluded Data")
                 }
-                Repeater {
-                    model: [
-                        { name: "deleted", symbol: "trash", color: theme.red, label: "Deleted annotations:", value: sheet.info.deletedAnnotations },
-                        { name: "empty", symbol: "doc.text", color: theme.orange, label: "Empty annotations:", value: sheet.info.emptyAnnotations }
-                    ]
-                    delegate: RowLayout {
-                        required property var modelData
-                        objectName: "excluded_" + modelData.name
-                        property string value: String(modelData.value || 0)
-                        spacing: 8
-                        Symbol { name: modelData.symbol; size: 14; color: modelData.color }
-                        Text { text: modelData.label; font.pixelSize: theme.body; color: theme.text }
-                        Text {
-                            text: String(modelData.value || 0)
-                            font.pixelSize: theme.body
-                            font.weight: Font.DemiBold
-                            color: theme.text
-                        }
-                    }
+                ExcludedRow {
+                    objectName: "excluded_deleted"
+                    symbol: "trash"
+                    tint: theme.red
+                    label: qsTr("Deleted annotations:")
+                    value: String(sheet.info.deletedAnnotations || 0)
+                }
+                ExcludedRow {
+                    objectName: "excluded_empty"
+                    symbol: "doc.text"
+                    tint: theme.orange
+                    label: qsTr("Empty annotations:")
+                    value: String(sheet.info.emptyAnnotations || 0)
                 }
 
                 ColumnLayout {
@@ -226,7 +276,7 @@ Sheet {
                     spacing: 6
                     Text {
                         Layout.fillWidth: true
-                        text: "These annotations exist but have no matching book in the Books database. This could happen if:"
+                        text: qsTr("These annotations exist but have no matching book in the Books database. This could happen if:")
                         font.pixelSize: theme.body
                         color: theme.text
                         wrapMode: Text.Wrap
@@ -250,7 +300,7 @@ Sheet {
                     }
                     Headline {
                         Layout.topMargin: 6
-                        text: "Orphaned Asset IDs"
+                        text: qsTr("Orphaned Asset IDs")
                     }
                     Text {
                         objectName: "orphanTotal"
@@ -291,25 +341,17 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 6
-                    text: "Database Locations"
+                    text: qsTr("Database Locations")
                 }
-                Repeater {
-                    model: [
-                        { name: "booksPath", label: "Books Database:", path: sheet.info.booksDBPath },
-                        { name: "annotationsPath", label: "Annotations Database:", path: sheet.info.annotationsDBPath }
-                    ]
-                    delegate: ColumnLayout {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Text { text: modelData.label; font.pixelSize: theme.body; color: theme.text }
-                        Mono {
-                            objectName: modelData.name
-                            Layout.fillWidth: true
-                            text: modelData.path ? modelData.path : "Not found"
-                            color: modelData.path ? theme.text : theme.secondaryText
-                        }
-                    }
+                DatabasePath {
+                    label: qsTr("Books Database:")
+                    name: "booksPath"
+                    path: sheet.info.booksDBPath || ""
+                }
+                DatabasePath {
+                    label: qsTr("Annotations Database:")
+                    name: "annotationsPath"
+                    path: sheet.info.annotationsDBPath || ""
                 }
                 Item { implicitHeight: 12 }
             }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pagelark
 
@@ -16,6 +15,8 @@ ScrollView {
     readonly property alias model: dbModel
 
     contentWidth: availableWidth
+    // Given with the width: the automatic height is not kept up once the width is set.
+    contentHeight: form.implicitHeight
     clip: true
 
     DatabaseSettingsModel {
@@ -50,25 +51,27 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: form
         width: root.availableWidth
         spacing: 18
 
         Item { implicitHeight: 2 }
 
         FormSection {
-            title: "Backup"
+            title: qsTr("Backup")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 Text {
                     Layout.fillWidth: true
-                    text: "Data Source"
+                    text: qsTr("Data Source")
                     font.pixelSize: theme.body
                     color: theme.text
                 }
                 SymbolPicker {
                     objectName: "dataSourcePicker"
+                    accessibleName: qsTr("Data Source")
                     options: [
                         { text: "Apple Books", symbol: "book" },
                         { text: "Backup", symbol: "externaldrive.badge.timemachine" }
@@ -107,7 +110,7 @@ ScrollView {
                         visible: text.length > 0
                         text: dbModel.backupFailureText
                         font.pixelSize: theme.caption
-                        color: theme.red
+                        color: theme.readable(theme.red, theme.controlBackground)
                         wrapMode: Text.Wrap
                     }
                 }
@@ -118,9 +121,9 @@ ScrollView {
                     spacing: 8
                     ActionButton {
                         objectName: "backUpNowButton"
-                        text: "Back Up Now"
+                        text: qsTr("Back Up Now")
                         symbol: "arrow.down.doc"
-                        help: "Merge the currently loaded Apple Books data into the backup"
+                        help: qsTr("Merge the currently loaded Apple Books data into the backup")
                         enabled: dbModel.canBackUpNow
                         onClicked: dbModel.backUpNow()
                     }
@@ -133,33 +136,29 @@ ScrollView {
                     }
                     ActionButton {
                         objectName: "saveBackupAsButton"
-                        text: "Save Backup As…"
+                        text: qsTr("Save Backup As…")
                         symbol: "square.and.arrow.up"
-                        help: "Save a copy of the backup file to a location you choose (external drive, cloud folder, etc.)"
+                        help: qsTr("Save a copy of the backup file to a location you choose (external drive, cloud folder, etc.)")
                         enabled: dbModel.canSaveBackupAs
-                        onClicked: {
-                            saveBackupDialog.currentFolder = root.saveFolder
-                            saveBackupDialog.selectedFile = root.saveFolder + "/" + dbModel.proposedBackupName
-                            saveBackupDialog.open()
-                        }
+                        onClicked: saveBackupDialog.ask(dbModel.proposedBackupName)
                     }
                 }
             }
             FormRow {
                 Explanation {
-                    text: "The backup is an app-owned snapshot of your highlights and notes. Every time your library loads from Apple Books it is merged in, so books removed from Apple Books stay in the backup."
+                    text: qsTr("The backup is an app-owned snapshot of your highlights and notes. Every time your library loads from Apple Books it is merged in, so books removed from Apple Books stay in the backup.")
                 }
             }
         }
 
         FormSection {
-            title: "Book Metadata"
+            title: qsTr("Book Metadata")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 Explanation {
-                    text: "Look up ISBN, publisher, publish date and description for every book — first from the book files on disk, then online for anything still missing. Results are cached, so books already looked up complete instantly."
+                    text: qsTr("Look up ISBN, publisher, publish date and description for every book — first from the book files on disk, then online for anything still missing. Results are cached, so books already looked up complete instantly.")
                 }
             }
             FormRow {
@@ -185,7 +184,7 @@ ScrollView {
                         }
                         Button {
                             objectName: "cancelLookupButton"
-                            text: "Cancel"
+                            text: qsTr("Cancel")
                             onClicked: dbModel.cancelLookup()
                         }
                     }
@@ -198,17 +197,17 @@ ScrollView {
                     spacing: 4
                     ActionButton {
                         objectName: "lookUpAllButton"
-                        text: "Look Up All Book Metadata"
+                        text: qsTr("Look Up All Book Metadata")
                         symbol: "magnifyingglass"
-                        help: "Run up to 4 parallel lookups across your whole library"
+                        help: qsTr("Run up to 4 parallel lookups across your whole library")
                         enabled: dbModel.canLookUp
                         onClicked: dbModel.startLookup()
                     }
                     ActionButton {
                         objectName: "retryMissingButton"
-                        text: "Retry Books Without Metadata"
+                        text: qsTr("Retry Books Without Metadata")
                         symbol: "arrow.clockwise"
-                        help: "Look up again the books for which nothing was found before"
+                        help: qsTr("Look up again the books for which nothing was found before")
                         enabled: dbModel.canLookUp
                         onClicked: dbModel.retryBooksWithoutMetadata()
                     }
@@ -235,18 +234,18 @@ ScrollView {
         }
 
         FormSection {
-            title: "Copied Marks"
+            title: qsTr("Copied Marks")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             FormRow {
                 divider: false
                 ActionButton {
                     objectName: "clearCopiedMarksButton"
-                    text: "Clear All Copied Marks"
+                    text: qsTr("Clear All Copied Marks")
                     symbol: "trash"
-                    symbolColor: theme.red
-                    palette.buttonText: theme.red
-                    help: "Remove all persisted copied checkmarks for annotations"
+                    symbolColor: theme.readable(theme.red, theme.buttonFace)
+                    palette.buttonText: theme.readable(theme.red, theme.buttonFace)
+                    help: qsTr("Remove all persisted copied checkmarks for annotations")
                     enabled: root.copiedStore !== null
                     onClicked: root.copiedStore.clearAll()
                 }
@@ -255,46 +254,72 @@ ScrollView {
         }
 
         FormSection {
-            title: "Apple Books and Exports"
+            title: qsTr("Apple Books and Search")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             SwitchRow {
                 objectName: "followAppleBooksChanges"
-                title: "Follow Changes in Apple Books"
-                explanation: "Reload a couple of seconds after Apple Books saves a highlight or note"
-                help: "Watch Apple Books' database while the library is shown from Apple Books"
+                title: qsTr("Follow Changes in Apple Books")
+                explanation: qsTr("Reload a couple of seconds after Apple Books saves a highlight or note")
+                help: qsTr("Watch Apple Books' database while the library is shown from Apple Books")
                 checked: root.settings ? root.settings.followAppleBooksChanges : true
                 onToggled: checked => root.settings.followAppleBooksChanges = checked
             }
             SwitchRow {
                 objectName: "searchIgnoresAccents"
-                title: "Ignore Accents When Searching a Book"
-                explanation: "The pane's search finds \u201ccafe\u201d in \u201cCaf\u00e9\u201d, as the search of all highlights does"
-                help: "Compare the pane's search without case, accents or ligatures"
+                divider: false
+                title: qsTr("Ignore Accents When Searching a Book")
+                explanation: qsTr("The pane's search finds \u201ccafe\u201d in \u201cCaf\u00e9\u201d, as the search of all highlights does")
+                help: qsTr("Compare the pane's search without case, accents or ligatures")
                 checked: root.settings ? root.settings.searchIgnoresAccents : false
                 onToggled: checked => root.settings.searchIgnoresAccents = checked
-            }
-            SwitchRow {
-                objectName: "includeChapterTitlesInExports"
-                divider: false
-                title: "Include Chapter Titles in Exports"
-                explanation: "A chapter line above each chapter's first annotation; a Chapter column in CSV"
-                help: "Chapters come from the book's EPUB on this computer, or from Apple Books"
-                checked: root.settings ? root.settings.includeChapterTitlesInExports : false
-                onToggled: checked => root.settings.includeChapterTitlesInExports = checked
             }
         }
 
         FormSection {
-            title: "Data Filtering"
+            title: qsTr("Export and Sync")
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            SwitchRow {
+                objectName: "includeChapterTitlesInExports"
+                title: qsTr("Include Chapter Titles in Exports")
+                explanation: qsTr("A chapter line above each chapter's first annotation; a Chapter column in CSV")
+                help: qsTr("Chapters come from the book's EPUB on this computer, or from Apple Books")
+                checked: root.settings ? root.settings.includeChapterTitlesInExports : false
+                onToggled: checked => root.settings.includeChapterTitlesInExports = checked
+            }
+            SwitchRow {
+                objectName: "isoDatesInCsv"
+                divider: false
+                title: qsTr("ISO 8601 Dates in CSV")
+                explanation: qsTr("Write CSV dates as 2025-03-01T09:30:00Z instead of in your date format")
+                help: qsTr("CSV exports give every date in UTC in ISO 8601, which spreadsheets and scripts read the same everywhere")
+                checked: root.settings ? root.settings.isoDatesInCsv : false
+                onToggled: checked => root.settings.isoDatesInCsv = checked
+            }
+            SwitchRow {
+                objectName: "syncAfterEachLoad"
+                title: qsTr("Sync After Each Load")
+                readonly property string folder: root.settings ? root.settings.notesFolder : ""
+                explanation: folder.length > 0 ? "Keep " + folder + " in step whenever the library loads"
+                                               : "Choose a folder with File Access › Sync to Folder… first"
+                help: qsTr("After every load of the library, sync the highlights into the notes folder")
+                enabled: folder.length > 0
+                checked: root.settings ? root.settings.syncAfterEachLoad : false
+                onToggled: checked => root.settings.syncAfterEachLoad = checked
+            }
+        }
+
+        FormSection {
+            title: qsTr("Data Filtering")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             SwitchRow {
                 objectName: "hideMissingData"
                 divider: false
-                title: "Hide Books with Missing Data"
-                explanation: "Hide books that appear as '[Missing Book Data]'"
-                help: "When enabled, books without proper metadata will be hidden from the library view"
+                title: qsTr("Hide Books with Missing Data")
+                explanation: qsTr("Hide books that appear as '[Missing Book Data]'")
+                help: qsTr("When enabled, books without proper metadata will be hidden from the library view")
                 checked: root.settings ? root.settings.hideMissingBookData : false
                 onToggled: checked => root.settings.hideMissingBookData = checked
             }
@@ -308,7 +333,7 @@ ScrollView {
                         readonly property bool loading: root.database !== null && root.database.isLoading
                         text: loading ? "Loading..." : "Reload && Include Orphaned Annotations" // "&&" shows one ampersand
                         symbol: loading ? "" : "arrow.clockwise.circle.fill"
-                        help: "Force reload all data and include annotations that don't have matching book data"
+                        help: qsTr("Force reload all data and include annotations that don't have matching book data")
                         enabled: root.database !== null
                         onClicked: reloadConfirmation.open()
                         BusyIndicator {
@@ -324,12 +349,12 @@ ScrollView {
                         objectName: "reloadSuccess"
                         visible: dbModel.reloadSuccessMessage.length > 0
                         spacing: 5
-                        Symbol { name: "checkmark.circle.fill"; size: 13; color: theme.green }
+                        Symbol { name: "checkmark.circle.fill"; size: 13; color: theme.readable(theme.green, theme.controlBackground, 3) }
                         Text {
                             objectName: "reloadSuccessMessage"
                             text: dbModel.reloadSuccessMessage
                             font.pixelSize: theme.caption
-                            color: theme.green
+                            color: theme.readable(theme.green, theme.controlBackground)
                         }
                     }
                 }
@@ -340,17 +365,17 @@ ScrollView {
                     spacing: 8
                     ActionButton {
                         objectName: "reapplyColorsButton"
-                        text: "Re-apply Highlight Colors"
+                        text: qsTr("Re-apply Highlight Colors")
                         symbol: "paintbrush.pointed"
-                        help: "Recompute and reapply highlight colors based on the latest mapping"
+                        help: qsTr("Recompute and reapply highlight colors based on the latest mapping")
                         enabled: root.database !== null
                         onClicked: root.database.reapplyHighlightColors()
                     }
                     ActionButton {
                         objectName: "runDiagnosticsSettingsButton"
-                        text: "Run Database Diagnostics"
+                        text: qsTr("Run Database Diagnostics")
                         symbol: "chevron.left.forwardslash.chevron.right"
-                        help: "Check database for content and identify potential issues"
+                        help: qsTr("Check database for content and identify potential issues")
                         enabled: root.database !== null
                         onClicked: diagnostics.open()
                     }
@@ -361,19 +386,15 @@ ScrollView {
         Item { implicitHeight: 8 }
     }
 
-    // Where the save dialog starts.
-    property url saveFolder: FileManager.defaultSaveFolder()
-
-    FileDialog {
+    SaveFileDialog {
         id: saveBackupDialog
-        objectName: "saveBackupDialog"
-        title: "Save Backup"
-        fileMode: FileDialog.SaveFile
+        dialogName: "saveBackupDialog"
+        title: qsTr("Save Backup")
+        message: qsTr("Choose where to save a copy of your highlights and notes backup.")
         nameFilters: ["JSON (*.json)"]
         defaultSuffix: "json"
-        onAccepted: {
-            const url = selectedFile.toString()
-            const error = url.startsWith("file:") ? dbModel.saveBackupCopy(url) : "No file name was given."
+        onChosen: (path) => {
+            const error = dbModel.saveBackupCopy(path)
             if (error.length > 0)
                 errorAlert.show("Couldn’t Save the Backup", error)
         }
@@ -384,59 +405,16 @@ ScrollView {
         objectName: "backupErrorAlert"
     }
 
-    Dialog {
+    AlertDialog {
         id: reloadConfirmation
         objectName: "reloadConfirmation"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 400
-        padding: 20
-        title: "Reload Database"
-        closePolicy: Popup.CloseOnEscape
-        background: Rectangle {
-            color: theme.controlBackground
-            radius: 10
-            border.width: 1
-            border.color: theme.separator
-        }
-        header: Item { implicitHeight: 0 }
-        contentItem: ColumnLayout {
-            spacing: 10
-            Text {
-                Layout.fillWidth: true
-                text: reloadConfirmation.title
-                font.pixelSize: theme.headline
-                font.weight: Font.DemiBold
-                color: theme.text
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Text {
-                Layout.fillWidth: true
-                text: "This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'."
-                font.pixelSize: theme.body
-                color: theme.secondaryText
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Button {
-                objectName: "confirmReloadButton"
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                text: "Reload with Orphaned Annotations"
-                onClicked: {
-                    reloadConfirmation.close()
-                    dbModel.reloadIncludingOrphans()
-                }
-            }
-            Button {
-                objectName: "cancelReloadButton"
-                Layout.fillWidth: true
-                text: "Cancel"
-                highlighted: true
-                onClicked: reloadConfirmation.close()
-            }
-        }
+        title: qsTr("Reload Database")
+        symbol: "arrow.clockwise.circle.fill"
+        symbolColor: theme.accentText
+        message: qsTr("This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'.")
+        acceptText: qsTr("Reload with Orphaned Annotations")
+        rejectText: qsTr("Cancel")
+        onAccepted: dbModel.reloadIncludingOrphans()
     }
 
     DatabaseDiagnosticsView {

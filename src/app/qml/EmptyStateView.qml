@@ -18,6 +18,7 @@ Item {
             name: root.icon
             size: 44
             color: theme.tertiaryText
+            Accessible.ignored: true
         }
         Text {
             objectName: "emptyStateTitle"

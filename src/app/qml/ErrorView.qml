@@ -18,11 +18,14 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: "exclamationmark.triangle"
             size: 48
-            color: theme.orange
+            color: theme.readable(theme.orange, theme.sidebar, 3)
+            Accessible.ignored: true
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: "Error Loading Data"
+            text: qsTr("Error Loading Data")
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.pixelSize: theme.headline
             font.weight: Font.DemiBold
             color: theme.text
@@ -44,7 +47,7 @@ Item {
                 objectName: "tryAgainButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: chooseButton.implicitWidth
-                text: "Try Again"
+                text: qsTr("Try Again")
                 prominent: true
                 onClicked: root.retry()
             }
@@ -52,7 +55,7 @@ Item {
                 id: chooseButton
                 objectName: "chooseFolderButton"
                 Layout.alignment: Qt.AlignHCenter
-                text: "Choose Books Data Folder…"
+                text: qsTr("Choose Books Data Folder…")
                 onClicked: root.chooseFolder()
             }
         }

@@ -91,6 +91,7 @@ Loader {
                             text: index + 1
                             font.pixelSize: theme.caption
                             font.weight: Font.DemiBold
+                            font.family: theme.digitsFamily
                             color: "white"
                         }
                     }
@@ -124,7 +125,7 @@ Loader {
                             anchors.centerIn: parent
                             name: modelData.symbol
                             size: 13
-                            color: theme.accent
+                            color: theme.accentText
                         }
                     }
                     ColumnLayout {
@@ -194,6 +195,8 @@ Loader {
             id: box
             objectName: "helpCallout"
             readonly property color tint: theme[root.block.color] !== undefined ? theme[root.block.color] : theme.accent
+            // The label in a shade of the kind's colour that reads on the tinted box.
+            readonly property color ink: theme.readable(tint, theme.blend(color, theme.window))
             implicitHeight: calloutColumn.implicitHeight + 22
             radius: 8
             color: theme.withOpacity(tint, theme.dark ? 0.16 : 0.10)
@@ -210,20 +213,22 @@ Loader {
                     Symbol {
                         name: root.block.symbol
                         size: 12
-                        color: box.tint
+                        color: box.ink
                     }
                     Text {
                         objectName: "helpCalloutLabel"
                         text: root.block.label
                         font.pixelSize: theme.caption
                         font.weight: Font.DemiBold
-                        color: box.tint
+                        color: box.ink
                     }
                 }
                 HelpText {
+                    objectName: "helpCalloutText"
                     Layout.fillWidth: true
                     text: root.block.text
-                    font.pixelSize: 12
+                    // 12.5: between whole pixel sizes, so given in points for this screen.
+                    font.pointSize: theme.pointsForPixels(12.5)
                     extraLineSpacing: 3
                 }
             }

@@ -15,7 +15,8 @@ TextEdit {
     color: theme.text
     selectionColor: theme.selection
     selectedTextColor: theme.text
-    font.pixelSize: theme.body
+    // No size here: every use sets one, in pixels or (between whole pixels) in points, and a
+    // font with both takes the pixels.
 
     TextLineSpacing {
         document: root.textDocument

@@ -40,7 +40,7 @@ ScrollView {
                         anchors.centerIn: parent
                         name: root.topic.icon || ""
                         size: 24
-                        color: theme.accent
+                        color: theme.accentText
                     }
                 }
                 ColumnLayout {

@@ -9,7 +9,7 @@ ApplicationWindow {
     objectName: "helpWindow"
     property HelpWindowModel help: HelpWindowModel {}
 
-    title: "Pagelark Help"
+    title: qsTr("Pagelark Help")
     width: 900
     height: 640
     minimumWidth: 720
@@ -64,6 +64,22 @@ ApplicationWindow {
                     spacing: 1
                     boundsBehavior: Flickable.StopAtBounds
                     model: window.help.listedTopics
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: false
+                    Accessible.role: Accessible.List
+                    Accessible.name: qsTr("Help Topics")
+                    // Up and Down choose the topic before or after the one shown.
+                    function step(delta) {
+                        const topics = window.help.listedTopics
+                        let at = topics.findIndex(t => t.id === window.help.shownTopicId)
+                        at = Math.max(0, Math.min(topics.length - 1, at + delta))
+                        if (topics.length > 0) {
+                            window.help.selection = topics[at].id
+                            positionViewAtIndex(at, ListView.Contain)
+                        }
+                    }
+                    Keys.onUpPressed: step(-1)
+                    Keys.onDownPressed: step(1)
                     delegate: ItemDelegate {
                         id: row
                         objectName: "helpTopicRow_" + modelData.id
@@ -73,6 +89,10 @@ ApplicationWindow {
                         leftPadding: 18
                         rightPadding: 18
                         onClicked: window.help.selection = modelData.id
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: modelData.title
+                        Accessible.selectable: true
+                        Accessible.selected: current
                         contentItem: RowLayout {
                             spacing: 8
                             Item {
@@ -82,7 +102,7 @@ ApplicationWindow {
                                     anchors.centerIn: parent
                                     name: modelData.icon
                                     size: 15
-                                    color: row.current ? "white" : theme.accent
+                                    color: row.current ? "white" : theme.accentText
                                 }
                             }
                             Text {

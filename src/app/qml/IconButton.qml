@@ -1,18 +1,25 @@
 import QtQuick
 import QtQuick.Controls
 
-// A borderless button showing one symbol, with hover help.
+// A borderless button showing one symbol, with hover help; `help` is also what a screen reader
+// says unless `accessibleName` says it shorter.
 AbstractButton {
     id: root
     property string symbol
     property color symbolColor: theme.text
     property real symbolSize: 13
     property string help
+    property string accessibleName: help
 
     implicitWidth: symbolSize + 8
     implicitHeight: symbolSize + 8
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it; a click does not take the keyboard from where it was.
+    focusPolicy: Qt.TabFocus
+
+    // The role comes from the control: a push button, or a check box when `checkable`.
+    Accessible.name: accessibleName
+    Accessible.description: help
 
     ToolTip.visible: hovered && help.length > 0
     ToolTip.text: help
@@ -30,4 +37,5 @@ AbstractButton {
             color: root.symbolColor
         }
     }
+    FocusRing {}
 }

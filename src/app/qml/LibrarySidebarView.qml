@@ -23,6 +23,28 @@ Item {
         search.field.forceActiveFocus()
         search.field.selectAll()
     }
+    property alias search: search
+
+    // Selects the book in `row` (clamped to the list) and scrolls it into view.
+    function selectBook(row) {
+        if (!library || list.count === 0)
+            return
+        library.selectRow(Math.max(0, Math.min(list.count - 1, row)))
+        list.positionViewAtIndex(library.selectedRow, ListView.Contain)
+    }
+    // How many rows a page key moves: the rows in view, less one so one stays in sight.
+    function pageRows() {
+        let shown = 0
+        for (let y = list.contentY; y < list.contentY + list.height; y += 8) {
+            const i = list.indexAt(list.width / 2, y)
+            if (i >= 0 && i !== list.lastCounted) {
+                list.lastCounted = i
+                ++shown
+            }
+        }
+        list.lastCounted = -1
+        return Math.max(1, shown - 1)
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -39,16 +61,16 @@ Item {
             SegmentedControl {
                 objectName: "searchScope"
                 Layout.fillWidth: true
-                options: ["Books", "Highlights"]
+                options: [qsTr("Books"), qsTr("Highlights")]
                 currentIndex: root.scope
-                help: "Search book titles and authors, or the text of every highlight and note"
+                help: qsTr("Search book titles and authors, or the text of every highlight and note")
                 onActivated: index => root.scope = index
             }
             AppSearchField {
                 id: search
                 objectName: "librarySearch"
                 Layout.fillWidth: true
-                prompt: root.searchingHighlights ? "Search all highlights and notes" : "Search title or author"
+                prompt: root.searchingHighlights ? qsTr("Search all highlights and notes") : qsTr("Search title or author")
                 text: root.searchingHighlights ? (root.librarySearch ? root.librarySearch.query : "")
                                                : (root.library ? root.library.searchText : "")
                 onTextChanged: {
@@ -75,8 +97,8 @@ Item {
                     objectName: "genrePopup"
                     visible: root.library !== undefined && root.library.showsGenreFilter
                     systemImage: "tag"
-                    title: "Filter by genre"
-                    pickerTitle: "Genre"
+                    title: qsTr("Filter by genre")
+                    pickerTitle: qsTr("Genre")
                     value: root.library ? root.library.selectedGenre : ""
                     isActive: root.library !== undefined && root.library.genreFilterActive
                     options: root.library ? root.library.availableGenres : []
@@ -87,8 +109,8 @@ Item {
                 FilterPopup {
                     objectName: "sortPopup"
                     systemImage: "arrow.up.arrow.down"
-                    title: "Sort books"
-                    pickerTitle: "Sort by"
+                    title: qsTr("Sort books")
+                    pickerTitle: qsTr("Sort by")
                     value: root.library ? root.library.sortOptionName : ""
                     options: {
                         if (!root.library)
@@ -206,23 +228,40 @@ Item {
                 reuseItems: true
                 focus: true
                 activeFocusOnTab: true
+                property int lastCounted: -1
+                Accessible.role: Accessible.List
+                Accessible.name: qsTr("Library")
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-                Keys.onUpPressed: {
+                Keys.onPressed: (event) => {
                     const row = root.library.selectedRow
-                    root.library.selectRow(row < 0 ? 0 : Math.max(0, row - 1))
-                    list.positionViewAtIndex(root.library.selectedRow, ListView.Contain)
+                    switch (event.key) {
+                    case Qt.Key_Up: root.selectBook(row < 0 ? 0 : row - 1); break
+                    case Qt.Key_Down: root.selectBook(row < 0 ? 0 : row + 1); break
+                    case Qt.Key_Home: root.selectBook(0); break
+                    case Qt.Key_End: root.selectBook(list.count - 1); break
+                    case Qt.Key_PageUp: root.selectBook(row < 0 ? 0 : row - root.pageRows()); break
+                    case Qt.Key_PageDown: root.selectBook(row < 0 ? 0 : row + root.pageRows()); break
+                    default: return
+                    }
+                    event.accepted = true
                 }
-                Keys.onDownPressed: {
-                    const row = root.library.selectedRow
-                    root.library.selectRow(row < 0 ? 0 : Math.min(list.count - 1, row + 1))
-                    list.positionViewAtIndex(root.library.selectedRow, ListView.Contain)
+
+                // The keyboard is in the list: a ring around it.
+                property bool focusedByMouse: true
+                onActiveFocusChanged: if (!activeFocus) focusedByMouse = false
+                FocusRing {
+                    objectName: "bookListFocusRing"
+                    shown: list.activeFocus && !list.focusedByMouse
+                    spread: -2
+                    radius: 6
                 }
 
                 delegate: BookRow {
                     width: ListView.view.width
                     onClicked: {
-                        list.forceActiveFocus()
+                        list.focusedByMouse = true
+                        list.forceActiveFocus(Qt.MouseFocusReason)
                         root.library.selectRow(index)
                     }
                 }

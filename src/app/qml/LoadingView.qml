@@ -14,7 +14,7 @@ Item {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: "Loading your library…"
+            text: qsTr("Loading your library…")
             font.pixelSize: theme.subheadline
             color: theme.secondaryText
         }

@@ -10,7 +10,7 @@ ApplicationWindow {
     height: 800
     minimumWidth: 900
     minimumHeight: 700
-    title: "Pagelark"
+    title: qsTr("Pagelark")
     color: theme.window
 
     menuBar: MenuBar {
@@ -34,11 +34,11 @@ ApplicationWindow {
             }
         }
         AppMenu {
-            title: "Pagelark"
+            title: qsTr("Pagelark")
             delegate: AppMenuItem {}
             Action {
                 objectName: "settingsAction"
-                text: "Settings…"
+                text: qsTr("Settings…")
                 // Shown here, handled by settingsShortcut so it works from every window.
                 property string shortcutHint: "Ctrl+,"
                 onTriggered: window.showSettings()
@@ -46,28 +46,34 @@ ApplicationWindow {
             AppMenuSeparator {}
             Action {
                 objectName: "quitAction"
-                text: "Quit Pagelark"
+                text: qsTr("Quit Pagelark")
                 shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
         AppMenu {
-            title: "File Access"
+            title: qsTr("File Access")
             delegate: AppMenuItem {}
             Action {
                 objectName: "chooseFolderAction"
-                text: "Choose Books Data Folder…"
+                text: qsTr("Choose Books Data Folder…")
                 // Handled by chooseFolderShortcut, like the settings command.
                 property string shortcutHint: "Shift+Ctrl+,"
                 onTriggered: content.chooseDataFolder(null)
             }
+            AppMenuSeparator {}
+            Action {
+                objectName: "syncToFolderAction"
+                text: qsTr("Sync to Folder…")
+                onTriggered: content.syncToFolder()
+            }
         }
         AppMenu {
-            title: "Help"
+            title: qsTr("Help")
             delegate: AppMenuItem {}
             Action {
                 objectName: "helpAction"
-                text: "Pagelark Help"
+                text: qsTr("Pagelark Help")
                 property string shortcutHint: "Ctrl+?"
                 onTriggered: helpCommands.open()
             }
@@ -126,4 +132,20 @@ ApplicationWindow {
         id: content
         anchors.fill: parent
     }
+
+    // Preferences that could not be read were kept aside and the defaults are in use: say so.
+    ErrorAlert {
+        id: preferencesAlert
+        objectName: "preferencesAlert"
+    }
+    Connections {
+        target: content.controller.displaySettings
+        function onUnreadablePreferencesNoticeChanged() { window.showPreferencesNotice() }
+    }
+    function showPreferencesNotice() {
+        const notice = content.controller.displaySettings ? content.controller.displaySettings.unreadablePreferencesNotice : ""
+        if (notice !== "")
+            preferencesAlert.show("Preferences Reset", notice)
+    }
+    Component.onCompleted: showPreferencesNotice()
 }

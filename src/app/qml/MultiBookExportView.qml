@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pagelark
 
@@ -12,23 +11,19 @@ Sheet {
     // The LibraryListModel whose shown books the sheet lists.
     property var library: null
     readonly property alias model: exportModel
-    // Where the save dialog starts.
-    property url saveFolder: FileManager.defaultSaveFolder()
 
     width: 540
     height: 580
 
     function startExport() {
-        if (!exportModel.canExport || saveDialog.visible)
+        if (!exportModel.canExport || saveDialog.busy)
             return
-        saveDialog.currentFolder = saveFolder
-        saveDialog.selectedFile = FileManager.fileInFolder(saveFolder, exportModel.suggestedFileName)
-        saveDialog.open()
+        saveDialog.ask(exportModel.suggestedFileName)
     }
 
-    function exportTo(url) {
-        // Only a file the dialog named: never a path relative to wherever the app runs.
-        const error = url.toString().startsWith("file:") ? exportModel.exportTo(url.toString()) : "No file name was given."
+    // `path` is the local file the save dialog chose.
+    function exportTo(path) {
+        const error = exportModel.exportTo(path)
         if (error.length === 0)
             sheet.close()
         else
@@ -44,11 +39,12 @@ Sheet {
         id: exportModel
         objectName: "exportModel"
         includeChapters: typeof settings !== "undefined" && settings ? settings.includeChapterTitlesInExports : false
+        isoDates: settings ? settings.isoDatesInCsv : false
     }
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: sheet.opened && !saveDialog.visible && !errorAlert.visible
+        enabled: sheet.opened && !saveDialog.busy && !errorAlert.visible
         onActivated: sheet.startExport()
     }
 
@@ -58,7 +54,7 @@ Sheet {
         Text {
             Layout.topMargin: 20
             Layout.leftMargin: 20
-            text: "Export Books"
+            text: qsTr("Export Books")
             font.pixelSize: 26
             font.weight: Font.Bold
             color: theme.text
@@ -69,12 +65,13 @@ Sheet {
             Layout.rightMargin: 20
             spacing: 10
             Text {
-                text: "Format"
+                text: qsTr("Format")
                 font.pixelSize: theme.body
                 color: theme.text
             }
             SegmentedPicker {
                 objectName: "formatPicker"
+                accessibleName: qsTr("Format")
                 Layout.fillWidth: true
                 options: exportModel.formatNames.map((name, i) => ({ text: name, symbol: exportModel.formatSymbols[i] }))
                 currentIndex: exportModel.format
@@ -88,13 +85,13 @@ Sheet {
             spacing: 8
             Button {
                 objectName: "selectAllButton"
-                text: "Select All"
+                text: qsTr("Select All")
                 enabled: exportModel.canSelectAll
                 onClicked: exportModel.selectAll()
             }
             Button {
                 objectName: "deselectAllButton"
-                text: "Deselect All"
+                text: qsTr("Deselect All")
                 enabled: exportModel.canDeselectAll
                 onClicked: exportModel.deselectAll()
             }
@@ -154,6 +151,7 @@ Sheet {
                         spacing: 8
                         CheckBox {
                             objectName: "bookCheckBox" + row.index
+                            Accessible.name: row.title
                             checked: row.included
                             onToggled: exportModel.setIncluded(row.index, checked)
                         }
@@ -197,12 +195,12 @@ Sheet {
             Item { Layout.fillWidth: true }
             Button {
                 objectName: "cancelButton"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: sheet.close()
             }
             Button {
                 objectName: "exportButton"
-                text: "Export…"
+                text: qsTr("Export…")
                 highlighted: true
                 enabled: exportModel.canExport
                 onClicked: sheet.startExport()
@@ -210,14 +208,13 @@ Sheet {
         }
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
-        objectName: "exportFileDialog"
-        title: "Export Books"
-        fileMode: FileDialog.SaveFile
+        dialogName: "exportFileDialog"
+        title: qsTr("Export Books")
         nameFilters: [exportModel.nameFilter]
         defaultSuffix: exportModel.fileExtension
-        onAccepted: sheet.exportTo(selectedFile)
+        onChosen: (path) => sheet.exportTo(path)
     }
 
     ErrorAlert {

@@ -2,31 +2,50 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A segmented picker: one pressed-in segment among `options`.
+// A segmented picker: one pressed-in segment among `options`. Tab reaches the current segment,
+// Left and Right choose the neighbour.
 Rectangle {
     id: root
     property var options: []
     property int currentIndex: 0
     property string help
+    // What a screen reader calls the group.
+    property string accessibleName
     signal activated(int index)
 
     implicitHeight: 26
     implicitWidth: row.implicitWidth + 4
     radius: 7
     color: theme.withOpacity(theme.text, theme.dark ? 0.10 : 0.07)
+    Accessible.role: Accessible.Grouping
+    Accessible.name: accessibleName
+    Accessible.description: help
 
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered && help.length > 0
     ToolTip.text: help
     ToolTip.delay: 600
 
+    function step(delta) {
+        const next = Math.max(0, Math.min(options.length - 1, currentIndex + delta))
+        if (next !== currentIndex) {
+            // The keyboard moves first: a segment that has it keeps its Tab stop.
+            const segment = segments.itemAt(next)
+            if (segment)
+                segment.forceActiveFocus(Qt.TabFocusReason)
+            root.activated(next)
+        }
+    }
+
     RowLayout {
         id: row
         anchors.centerIn: parent
         spacing: 2
         Repeater {
+            id: segments
             model: root.options
-            delegate: AbstractButton {
+            // Radio buttons to assistive technology: one of a group, the chosen one checked.
+            delegate: RadioButton {
                 id: segment
                 required property string modelData
                 required property int index
@@ -35,9 +54,16 @@ Rectangle {
                 implicitHeight: 22
                 implicitWidth: label.implicitWidth + 24
                 hoverEnabled: true
-                focusPolicy: Qt.NoFocus
+                // Only the chosen segment is a Tab stop; the arrows move between them.
+                focusPolicy: current ? Qt.TabFocus : Qt.NoFocus
                 text: modelData
+                checked: current
+                padding: 0
+                indicator: null
+                Accessible.name: modelData
                 onClicked: if (!current) root.activated(index)
+                Keys.onLeftPressed: root.step(-1)
+                Keys.onRightPressed: root.step(1)
                 background: Rectangle {
                     radius: 5
                     color: segment.current ? (theme.dark ? "#5a5a5e" : "#ffffff")
@@ -54,6 +80,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
+                FocusRing {}
             }
         }
     }

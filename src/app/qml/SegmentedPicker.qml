@@ -3,11 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Mutually exclusive segments, each a label with an optional symbol: `options` is a list of
-// { text, symbol }.
+// { text, symbol }. Tab reaches the current segment, Left and Right choose the neighbour.
 Rectangle {
     id: root
     property var options: []
     property int currentIndex: 0
+    property string accessibleName
     signal activated(int index)
 
     implicitHeight: 28
@@ -16,6 +17,21 @@ Rectangle {
     color: theme.withOpacity(theme.text, 0.07)
     border.width: 1
     border.color: theme.separator
+    Accessible.role: Accessible.Grouping
+    Accessible.name: accessibleName
+
+    function choose(index) {
+        if (index < 0 || index >= options.length || index === currentIndex)
+            return
+        // The keyboard moves first (if it is on the picker): a segment that has it keeps its
+        // Tab stop.
+        const segment = repeater.itemAt(index)
+        const current = repeater.itemAt(currentIndex)
+        if (segment && current && current.activeFocus)
+            segment.forceActiveFocus(Qt.TabFocusReason)
+        currentIndex = index
+        activated(index)
+    }
 
     RowLayout {
         id: segments
@@ -23,29 +39,32 @@ Rectangle {
         anchors.margins: 2
         spacing: 2
         Repeater {
+            id: repeater
             model: root.options
-            delegate: AbstractButton {
+            // Radio buttons to assistive technology: one of a group, the chosen one checked.
+            delegate: RadioButton {
+                id: segment
                 required property var modelData
                 required property int index
                 readonly property bool current: root.currentIndex === index
                 objectName: root.objectName.length > 0 ? root.objectName + "Segment" + index : ""
                 text: modelData.text
-                checkable: false
+                checked: current
+                padding: 0
+                indicator: null
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 implicitWidth: label.implicitWidth + 24
                 hoverEnabled: true
-                focusPolicy: Qt.NoFocus
-                onClicked: {
-                    if (root.currentIndex !== index) {
-                        root.currentIndex = index
-                        root.activated(index)
-                    }
-                }
+                focusPolicy: current ? Qt.TabFocus : Qt.NoFocus
+                Accessible.name: modelData.text
+                onClicked: root.choose(index)
+                Keys.onLeftPressed: root.choose(index - 1)
+                Keys.onRightPressed: root.choose(index + 1)
                 background: Rectangle {
                     radius: 5
-                    color: parent.current ? theme.controlBackground : parent.hovered ? theme.hover : "transparent"
-                    border.width: parent.current ? 1 : 0
+                    color: segment.current ? theme.controlBackground : segment.hovered ? theme.hover : "transparent"
+                    border.width: segment.current ? 1 : 0
                     border.color: theme.separator
                 }
                 contentItem: Item {
@@ -54,19 +73,20 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 5
                         Symbol {
-                            visible: (modelData.symbol || "").length > 0
-                            name: modelData.symbol || ""
+                            visible: (segment.modelData.symbol || "").length > 0
+                            name: segment.modelData.symbol || ""
                             size: 13
                             color: theme.text
                         }
                         Text {
-                            text: modelData.text
+                            text: segment.modelData.text
                             font.pixelSize: theme.body
-                            font.weight: parent.parent.parent.current ? Font.DemiBold : Font.Normal
+                            font.weight: segment.current ? Font.DemiBold : Font.Normal
                             color: theme.text
                         }
                     }
                 }
+                FocusRing {}
             }
         }
     }

@@ -13,7 +13,7 @@ ApplicationWindow {
     property var metadataCache: null
     property alias currentTab: tabs.currentIndex
 
-    title: "Settings"
+    title: qsTr("Settings")
     width: 600
     height: 680
     minimumWidth: 580
@@ -40,7 +40,7 @@ ApplicationWindow {
                     { name: "appearanceTab", text: "Appearance", symbol: "paintbrush" },
                     { name: "databaseTab", text: "Database", symbol: "externaldrive" }
                 ]
-                delegate: AbstractButton {
+                delegate: TabButton {
                     required property var modelData
                     required property int index
                     readonly property bool current: tabs.currentIndex === index
@@ -48,8 +48,14 @@ ApplicationWindow {
                     width: 86
                     height: 52
                     hoverEnabled: true
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    text: modelData.text
+                    checked: current
+                    padding: 0
+                    Accessible.name: modelData.text
                     onClicked: tabs.currentIndex = index
+                    Keys.onLeftPressed: tabs.currentIndex = Math.max(0, tabs.currentIndex - 1)
+                    Keys.onRightPressed: tabs.currentIndex = Math.min(1, tabs.currentIndex + 1)
                     background: Rectangle {
                         radius: 6
                         color: parent.current ? theme.withOpacity(theme.text, 0.09) : parent.hovered ? theme.hover : "transparent"
@@ -61,15 +67,16 @@ ApplicationWindow {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: modelData.symbol
                             size: 20
-                            color: parent.parent.current ? theme.accent : theme.secondaryText
+                            color: parent.parent.current ? theme.accentText : theme.secondaryText
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: modelData.text
                             font.pixelSize: theme.caption
-                            color: parent.parent.current ? theme.accent : theme.text
+                            color: parent.parent.current ? theme.accentText : theme.text
                         }
                     }
+                    FocusRing {}
                 }
             }
         }

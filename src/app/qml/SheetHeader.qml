@@ -19,7 +19,7 @@ RowLayout {
     }
     Button {
         objectName: "doneButton"
-        text: "Done"
+        text: qsTr("Done")
         onClicked: root.done()
     }
 }

@@ -36,6 +36,7 @@ FormRow {
         stepSize: 1
         snapMode: Slider.SnapAlways
         value: root.value
+        Accessible.name: root.label
         onMoved: root.moved(value)
     }
 }

@@ -34,7 +34,7 @@ Sheet {
         SheetHeader {
             Layout.fillWidth: true
             Layout.margins: 20
-            title: "Library Statistics"
+            title: qsTr("Library Statistics")
             onDone: sheet.close()
         }
         ScrollView {
@@ -76,7 +76,7 @@ Sheet {
                                     text: modelData.value
                                     font.pixelSize: 22
                                     font.weight: Font.Bold
-                                    color: sheet.named(modelData.color)
+                                    color: theme.readable(sheet.named(modelData.color), theme.controlBackground)
                                 }
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
@@ -91,7 +91,7 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 8
-                    text: "Most Annotated Books"
+                    text: qsTr("Most Annotated Books")
                 }
                 ColumnLayout {
                     objectName: "mostAnnotatedList"
@@ -121,10 +121,11 @@ Sheet {
                                     implicitWidth: 20
                                     implicitHeight: 20
                                     radius: 10
-                                    color: theme.blue
+                                    color: theme.accent
                                     Text {
                                         anchors.centerIn: parent
                                         text: modelData.rank
+                                        font.family: theme.digitsFamily
                                         font.pixelSize: theme.caption
                                         font.weight: Font.Bold
                                         color: "white"
@@ -159,7 +160,7 @@ Sheet {
                                     }
                                     Text {
                                         Layout.alignment: Qt.AlignRight
-                                        text: "annotations"
+                                        text: qsTr("annotations")
                                         font.pixelSize: theme.caption2
                                         color: theme.secondaryText
                                     }
@@ -171,7 +172,7 @@ Sheet {
 
                 Headline {
                     Layout.topMargin: 8
-                    text: "Annotation Types"
+                    text: qsTr("Annotation Types")
                 }
                 ColumnLayout {
                     objectName: "annotationTypeList"

@@ -41,5 +41,32 @@ FormRow {
         objectName: root.objectName.length > 0 ? root.objectName + "Switch" : ""
         checked: root.checked
         onToggled: root.toggled(checked)
+        Accessible.name: root.title
+        Accessible.description: root.explanation
+        implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
+        // Drawn from the theme: the stock track is nearly invisible when off.
+        indicator: Rectangle {
+            objectName: "switchTrack"
+            implicitWidth: 34
+            implicitHeight: 20
+            x: toggle.leftPadding
+            y: (toggle.height - height) / 2
+            radius: height / 2
+            color: toggle.checked ? theme.accent : theme.switchOff
+            opacity: toggle.enabled ? 1 : 0.5
+            Rectangle {
+                x: toggle.checked ? parent.width - width - 2 : 2
+                y: 2
+                width: parent.height - 4
+                height: width
+                radius: width / 2
+                color: "white"
+                Behavior on x {
+                    NumberAnimation { duration: 120; easing.type: Easing.InOutQuad }
+                }
+            }
+            FocusRing { shown: toggle.visualFocus; radius: parent.radius + spread }
+        }
+        contentItem: null
     }
 }

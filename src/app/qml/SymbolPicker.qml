@@ -10,25 +10,33 @@ ComboBox {
     implicitWidth: 150
     model: options
     textRole: "text"
+    Accessible.name: accessibleName
+    // What a screen reader calls the picker (its row's label).
+    property string accessibleName
 
     delegate: ItemDelegate {
+        id: option
         required property var modelData
         required property int index
+        // The highlighted entry is drawn on the accent: its text turns to the palette's
+        // highlighted text so it stays readable.
+        readonly property color ink: highlighted ? palette.highlightedText : theme.text
         width: root.popup.width
         highlighted: root.highlightedIndex === index
+        Accessible.name: modelData.text
         contentItem: RowLayout {
             spacing: 6
             Symbol {
-                visible: (modelData.symbol || "").length > 0
-                name: modelData.symbol || ""
+                visible: (option.modelData.symbol || "").length > 0
+                name: option.modelData.symbol || ""
                 size: 13
-                color: theme.text
+                color: option.ink
             }
             Text {
                 Layout.fillWidth: true
-                text: modelData.text
+                text: option.modelData.text
                 font.pixelSize: theme.body
-                color: theme.text
+                color: option.ink
                 elide: Text.ElideRight
             }
         }

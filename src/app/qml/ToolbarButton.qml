@@ -12,8 +12,9 @@ AbstractButton {
     implicitHeight: 28
     implicitWidth: row.implicitWidth + 16
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
-    Accessible.name: text
+    focusPolicy: Qt.TabFocus
+    Accessible.name: text.length > 0 ? text : help
+    Accessible.description: help
 
     ToolTip.visible: hovered && help.length > 0
     ToolTip.text: help
@@ -41,4 +42,5 @@ AbstractButton {
             }
         }
     }
+    FocusRing {}
 }

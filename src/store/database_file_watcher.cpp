@@ -1,4 +1,4 @@
-#include "library/database_file_watcher.h"
+#include "store/database_file_watcher.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,8 @@
-#include "cli/library_json.h"
+#include "export/json_export.h"
 
-namespace pagelark::cli {
+#include <QJsonDocument>
+
+namespace pagelark {
 
 namespace {
 
@@ -26,11 +28,10 @@ QJsonValue json(const std::optional<QDateTime>& value)
 
 } // namespace
 
-QJsonObject annotationJson(const Annotation& a)
+QJsonObject annotationJson(const Annotation& a, RecordIds ids)
 {
     const std::optional<NamedColor> color = highlightColor(a);
-    return QJsonObject {
-        { QStringLiteral("id"), a.id.toString(QUuid::WithoutBraces) },
+    QJsonObject object {
         { QStringLiteral("assetId"), a.assetId },
         { QStringLiteral("selectedText"), json(a.selectedText) },
         { QStringLiteral("note"), json(a.note) },
@@ -47,13 +48,15 @@ QJsonObject annotationJson(const Annotation& a)
         { QStringLiteral("wordCount"), wordCount(a) },
         { QStringLiteral("chapter"), json(a.chapter) },
     };
+    if (ids == RecordIds::include)
+        object.insert(QStringLiteral("id"), a.id.toString(QUuid::WithoutBraces));
+    return object;
 }
 
-QJsonObject bookJson(const Book& book, bool withAnnotations)
+QJsonObject bookJson(const Book& book, bool withAnnotations, RecordIds ids)
 {
     const AnnotationTally counts = tally(book.annotations);
     QJsonObject object {
-        { QStringLiteral("id"), book.id.toString(QUuid::WithoutBraces) },
         { QStringLiteral("assetId"), book.assetId },
         { QStringLiteral("title"), book.title },
         { QStringLiteral("author"), book.author },
@@ -79,13 +82,43 @@ QJsonObject bookJson(const Book& book, bool withAnnotations)
                 { QStringLiteral("words"), counts.words },
             } },
     };
+    if (ids == RecordIds::include)
+        object.insert(QStringLiteral("id"), book.id.toString(QUuid::WithoutBraces));
     if (withAnnotations) {
         QJsonArray annotations;
         for (const Annotation& a : book.annotations)
-            annotations.append(annotationJson(a));
+            annotations.append(annotationJson(a, ids));
         object.insert(QStringLiteral("annotations"), annotations);
     }
     return object;
 }
 
-} // namespace pagelark::cli
+namespace {
+
+QString document(QJsonArray books)
+{
+    const QJsonObject root {
+        { QStringLiteral("version"), jsonExportVersion },
+        { QStringLiteral("books"), std::move(books) },
+    };
+    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+} // namespace
+
+QString jsonExport(const Book& book, const QList<Annotation>& annotations)
+{
+    Book exported = book;
+    exported.annotations = annotations;
+    return document(QJsonArray { bookJson(exported, true, RecordIds::omit) });
+}
+
+QString combinedJson(const QList<Book>& books)
+{
+    QJsonArray array;
+    for (const Book& book : books)
+        array.append(bookJson(book, true, RecordIds::omit));
+    return document(std::move(array));
+}
+
+} // namespace pagelark

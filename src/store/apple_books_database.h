@@ -2,7 +2,8 @@
 
 #include "library/book.h"
 #include "library/database_diagnostics.h"
-#include "library/database_file_watcher.h"
+#include "store/database_file_watcher.h"
+#include "store/library_loader.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,13 +18,6 @@ namespace pagelark {
 
 class AppleBooksReader;
 class BackupStore;
-
-// Where the library is loaded from.
-enum class AnnotationDataSource { live, backup };
-QString displayName(AnnotationDataSource source); // "Apple Books" / "Backup"
-
-// The library as the backup gives it: books with annotations, most annotations first.
-QList<Book> libraryFromBackup(QList<Book> books);
 
 // The one in-memory library. Loads run on a background pool; every published value changes on
 // the thread the store lives on (the main thread). Overlapping loads publish only the result of
@@ -41,11 +35,9 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(bool hasDiagnosticInfo READ hasDiagnosticInfo NOTIFY diagnosticInfoChanged)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
     Q_PROPERTY(bool followsChanges READ followsChanges WRITE setFollowsChanges NOTIFY followsChangesChanged)
+    Q_PROPERTY(QString diagnosticsError READ diagnosticsError NOTIFY diagnosticInfoChanged)
 
 public:
-    static inline const QString emptyBackupMessage
-        = QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it.");
-
     AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent = nullptr);
     ~AppleBooksDatabase() override; // waits for background work
 
@@ -60,11 +52,15 @@ public:
     const std::optional<DatabaseDiagnosticInfo>& diagnosticInfo() const { return m_diagnosticInfo; }
     bool hasDiagnosticInfo() const { return m_diagnosticInfo.has_value(); }
     QVariantMap diagnostics() const;
+    // Why the last diagnostics run failed; its own, so a failed run never hides the library.
+    QString diagnosticsError() const { return m_diagnosticsError; }
 
     AnnotationDataSource dataSource() const { return m_dataSource; }
     void setDataSource(AnnotationDataSource source);
     int dataSourceIndex() const { return int(m_dataSource); }
     void setDataSourceIndex(int index);
+    // The Source controls: sets the source and, when it changed, loads from it once.
+    Q_INVOKABLE void switchDataSource(int index);
 
     int bookCount() const { return int(m_books.size()); }
     int totalAnnotations() const { return m_totalAnnotations; }
@@ -96,18 +92,14 @@ signals:
     void dataSourceChanged();
     void diagnosticInfoChanged();
     void followsChangesChanged();
+    // The newest load (or colour re-apply) has published its result; `ok` is false when it failed.
+    void loadFinished(bool ok);
 
 private:
     enum class LoadKind { library, colours };
-    struct LoadOutcome {
-        std::optional<QList<Book>> books;
-        QString errorMessage;
-        QStringList databaseFiles; // of a successful live load
-    };
-
     void startLoad(LoadKind kind, bool includeOrphans, bool followingChanges = false);
     void updateWatch();
-    void finishLoad(int generation, LoadOutcome outcome);
+    void finishLoad(int generation, LibraryLoad outcome);
     void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
     void updateLoading();
     void setErrorMessage(const QString& message);
@@ -120,6 +112,7 @@ private:
     QString m_errorMessage;
     QDateTime m_lastUpdateTime;
     std::optional<DatabaseDiagnosticInfo> m_diagnosticInfo;
+    QString m_diagnosticsError;
     AnnotationDataSource m_dataSource = AnnotationDataSource::live;
     int m_totalAnnotations = 0;
     int m_totalWords = 0;

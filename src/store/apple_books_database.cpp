@@ -1,24 +1,10 @@
-#include "library/apple_books_database.h"
+#include "store/apple_books_database.h"
 
 #include "backup/backup_store.h"
 #include "library/apple_books_reader.h"
-
-#include <algorithm>
+#include "store/store_log.h"
 
 namespace pagelark {
-
-QString displayName(AnnotationDataSource source)
-{
-    return source == AnnotationDataSource::backup ? QStringLiteral("Backup") : QStringLiteral("Apple Books");
-}
-
-QList<Book> libraryFromBackup(QList<Book> books)
-{
-    books.removeIf([](const Book& book) { return book.annotations.isEmpty(); });
-    std::stable_sort(books.begin(), books.end(),
-        [](const Book& a, const Book& b) { return a.annotations.size() > b.annotations.size(); });
-    return books;
-}
 
 AppleBooksDatabase::AppleBooksDatabase(AppleBooksReader& reader, BackupStore& backup, QObject* parent)
     : QObject(parent)
@@ -100,6 +86,14 @@ void AppleBooksDatabase::setDataSourceIndex(int index)
         index == int(AnnotationDataSource::backup) ? AnnotationDataSource::backup : AnnotationDataSource::live);
 }
 
+void AppleBooksDatabase::switchDataSource(int index)
+{
+    const AnnotationDataSource before = m_dataSource;
+    setDataSourceIndex(index);
+    if (m_dataSource != before)
+        loadLibrary(false);
+}
+
 void AppleBooksDatabase::loadLibrary(bool includeOrphans)
 {
     QMetaObject::invokeMethod(
@@ -123,30 +117,14 @@ void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans, bool foll
     updateLoading();
     setErrorMessage(QString());
 
-    const bool fromBackup = kind == LoadKind::library && m_dataSource == AnnotationDataSource::backup;
-    const bool feedBackup = kind == LoadKind::library;
+    // Re-reading the colours is not a new load of the library: it leaves the backup alone.
+    const AnnotationDataSource source = kind == LoadKind::library ? m_dataSource : AnnotationDataSource::live;
+    BackupStore* backup = kind == LoadKind::library ? &m_backup : nullptr;
+    qCDebug(lcStore) << "Load" << generation << "from" << displayName(source);
     AppleBooksReader& reader = m_reader;
-    BackupStore& backup = m_backup;
-    m_pool.start([this, generation, fromBackup, feedBackup, includeOrphans, &reader, &backup] {
-        LoadOutcome outcome;
-        if (fromBackup) {
-            QList<Book> books = libraryFromBackup(backup.loadBooks());
-            if (books.isEmpty())
-                outcome.errorMessage = emptyBackupMessage;
-            outcome.books = std::move(books);
-        } else {
-            auto loaded = reader.loadLiveLibrary(includeOrphans);
-            if (loaded) {
-                // Fed before anything is published, and whether or not a newer load wins.
-                if (feedBackup)
-                    backup.merge(loaded.value());
-                outcome.books = std::move(loaded).value();
-                if (const auto paths = reader.locateDatabaseFiles())
-                    outcome.databaseFiles = { paths.value().library, paths.value().annotations };
-            } else {
-                outcome.errorMessage = description(loaded.error());
-            }
-        }
+    m_pool.start([this, generation, source, backup, includeOrphans, &reader] {
+        // Fed to the backup before anything is published, and whether or not a newer load wins.
+        LibraryLoad outcome = pagelark::loadLibrary(reader, backup, source, includeOrphans);
         QMetaObject::invokeMethod(
             this,
             [this, generation, outcome = std::move(outcome)]() mutable { finishLoad(generation, std::move(outcome)); },
@@ -154,10 +132,14 @@ void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans, bool foll
     });
 }
 
-void AppleBooksDatabase::finishLoad(int generation, LoadOutcome outcome)
+void AppleBooksDatabase::finishLoad(int generation, LibraryLoad outcome)
 {
-    if (generation != m_loadGeneration)
+    if (generation != m_loadGeneration) {
+        qCDebug(lcStore) << "Load" << generation << "superseded by" << m_loadGeneration;
         return; // a newer load has started; only its result is shown
+    }
+    qCDebug(lcStore) << "Load" << generation << "finished" << (outcome.books ? "" : "without a library")
+                     << outcome.errorMessage;
     if (outcome.books) {
         m_lastLoadFollowedChanges = generation == m_followGeneration;
         if (!outcome.databaseFiles.isEmpty()) {
@@ -171,6 +153,7 @@ void AppleBooksDatabase::finishLoad(int generation, LoadOutcome outcome)
     setErrorMessage(outcome.errorMessage);
     m_loadRunning = false;
     updateLoading();
+    emit loadFinished(outcome.books.has_value());
 }
 
 void AppleBooksDatabase::runDiagnostics()
@@ -204,12 +187,10 @@ void AppleBooksDatabase::finishDiagnostics(
 {
     if (generation != m_diagnosticsGeneration)
         return;
-    if (info) {
+    if (info)
         m_diagnosticInfo = std::move(info);
-        emit diagnosticInfoChanged();
-    } else {
-        setErrorMessage(errorMessage);
-    }
+    m_diagnosticsError = errorMessage;
+    emit diagnosticInfoChanged();
     m_diagnosticsRunning = false;
     updateLoading();
 }

@@ -1,0 +1,153 @@
+#include "cli/export_filters.h"
+
+namespace pagelark::cli {
+
+namespace {
+
+QString sortNames(auto options)
+{
+    QStringList names;
+    for (const auto option : options)
+        names << caseName(option);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+ExportFilterOptions::ExportFilterOptions()
+    : m_includeOrphans(QStringLiteral("include-orphans"),
+        QStringLiteral("Also export annotations whose book is missing from the library, under \"[Missing Book "
+                       "Data]\"."))
+    , m_search(QStringLiteral("search"),
+          QStringLiteral("With --all: only books whose title or author contains TEXT. With --book: only annotations "
+                         "whose passage or note contains TEXT. Case is ignored."),
+          QStringLiteral("TEXT"))
+    , m_sort(QStringLiteral("sort"),
+          QStringLiteral("With --all: the order of the books, as books --sort takes it (most annotated first "
+                         "without it). With --book: ")
+              + sortNames(allAnnotationSortOptions)
+              + QStringLiteral(" or the names the app shows (reading order without it)."),
+          QStringLiteral("ORDER"))
+    , m_genre(QStringLiteral("genre"), QStringLiteral("With --all: only books of exactly this genre."),
+          QStringLiteral("GENRE"))
+    , m_type(QStringLiteral("type"),
+          QStringLiteral("With --book: only annotations of this kind: highlight, note, note-with-highlight, or a type "
+                         "name as the app shows it."),
+          QStringLiteral("TYPE"))
+    , m_since(QStringLiteral("since"),
+          QStringLiteral("With --book: only annotations made in the last 7, 30, 90 (three months) or 365 (one year) "
+                         "days."),
+          QStringLiteral("DAYS"))
+    , m_hideCopied(QStringLiteral("hide-copied"),
+          QStringLiteral("With --book: leave out highlights marked as copied in the app."))
+    , m_isoDates(QStringLiteral("iso-dates"), QStringLiteral("With --format csv: write dates as ISO 8601 in UTC."))
+{ }
+
+QList<QCommandLineOption> ExportFilterOptions::options() const
+{
+    return { m_includeOrphans, m_search, m_sort, m_genre, m_type, m_since, m_hideCopied, m_isoDates };
+}
+
+std::optional<QString> typeFilterNamed(const QString& argument)
+{
+    const QString wanted = argument.trimmed();
+    const std::int64_t kinds[]
+        = { AnnotationKind::highlight, AnnotationKind::note, AnnotationKind::noteWithHighlight, 0 };
+    for (const std::int64_t kind : kinds) {
+        const QString name = typeName(kind);
+        QString dashed = name.toLower();
+        dashed.replace(u' ', u'-');
+        if (wanted.compare(name, Qt::CaseInsensitive) == 0 || wanted.compare(dashed, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    // Any other kind as the app names it: "Type 7".
+    if (wanted.startsWith(QStringLiteral("Type "), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const qlonglong code = wanted.mid(5).toLongLong(&ok);
+        if (ok && typeName(code).compare(wanted, Qt::CaseInsensitive) == 0)
+            return typeName(code);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> dateRangeForDays(const QString& days)
+{
+    const QStringList ranges = dateRangeOptions(); // All Time, 7 days, 30 days, 3 months, 1 year
+    const QString counts[] = { QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("90"), QStringLiteral("365") };
+    for (int i = 0; i < 4; ++i) {
+        if (days.trimmed() == counts[i])
+            return ranges[i + 1];
+    }
+    return std::nullopt;
+}
+
+std::variant<ExportFilters, QString> ExportFilterOptions::read(
+    const QCommandLineParser& parser, bool allBooks, ExportFormat format) const
+{
+    ExportFilters filters;
+    filters.includeOrphans = parser.isSet(m_includeOrphans);
+    const QList<const QCommandLineOption*> otherScope
+        = allBooks ? QList { &m_type, &m_since, &m_hideCopied } : QList { &m_genre };
+    for (const QCommandLineOption* option : otherScope) {
+        if (parser.isSet(*option))
+            return QStringLiteral("--%1 applies to %2 only.")
+                .arg(option->names().constFirst(), allBooks ? QStringLiteral("--book") : QStringLiteral("--all"));
+    }
+    if (parser.isSet(m_isoDates) && format != ExportFormat::csv)
+        return QStringLiteral("--iso-dates applies to --format csv only.");
+    filters.options.isoDates = parser.isSet(m_isoDates);
+
+    const QString sort = parser.value(m_sort);
+    if (allBooks) {
+        filters.bookSearch = parser.value(m_search);
+        if (parser.isSet(m_genre))
+            filters.genre = parser.value(m_genre);
+        if (parser.isSet(m_sort)) {
+            filters.bookSort = bookSortOptionFromName(sort);
+            if (!filters.bookSort)
+                return QStringLiteral("Unknown order \"%1\"; use one of %2.").arg(sort, sortNames(allBookSortOptions));
+        }
+        return filters;
+    }
+
+    filters.annotations.searchText = parser.value(m_search);
+    filters.annotations.hideCopiedHighlights = parser.isSet(m_hideCopied);
+    if (parser.isSet(m_type)) {
+        const std::optional<QString> type = typeFilterNamed(parser.value(m_type));
+        if (!type)
+            return QStringLiteral("Unknown type \"%1\"; use highlight, note or note-with-highlight.")
+                .arg(parser.value(m_type));
+        filters.annotations.selectedType = *type;
+    }
+    if (parser.isSet(m_since)) {
+        const std::optional<QString> range = dateRangeForDays(parser.value(m_since));
+        if (!range)
+            return QStringLiteral("--since takes 7, 30, 90 or 365, not \"%1\".").arg(parser.value(m_since));
+        filters.annotations.dateRange = *range;
+    }
+    if (parser.isSet(m_sort)) {
+        filters.annotationSort = annotationSortOptionFromName(sort);
+        if (!filters.annotationSort)
+            return QStringLiteral("Unknown order \"%1\"; use one of %2.")
+                .arg(sort, sortNames(allAnnotationSortOptions));
+    }
+    return filters;
+}
+
+QList<Book> booksToExport(const QList<Book>& library, const ExportFilters& filters)
+{
+    if (filters.genre == allGenresEntry && filters.bookSearch.isEmpty() && !filters.bookSort)
+        return library;
+    // The library comes most annotated first; a stable sort by that count keeps its order.
+    return filteredBooks(
+        library, false, filters.genre, filters.bookSearch, filters.bookSort.value_or(BookSortOption::annotationCount));
+}
+
+QList<Annotation> annotationsToExport(const Book& book, const ExportFilters& filters, const QSet<QString>& copiedUuids)
+{
+    if (!filtersActive(filters.annotations) && !filters.annotationSort)
+        return book.annotations;
+    return filteredAnnotations(book.annotations, filters.annotations, copiedUuids, filters.annotationSort);
+}
+
+} // namespace pagelark::cli

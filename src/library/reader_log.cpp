@@ -1,0 +1,3 @@
+#include "library/reader_log.h"
+
+Q_LOGGING_CATEGORY(lcReader, "pagelark.reader", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "metadata/metadata_log.h"
+
+Q_LOGGING_CATEGORY(lcMetadata, "pagelark.metadata", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "platform/network_log.h"
+
+Q_LOGGING_CATEGORY(lcNetwork, "pagelark.network", QtWarningMsg)

@@ -1,0 +1,54 @@
+#include "store/library_loader.h"
+
+#include "backup/backup_store.h"
+#include "library/apple_books_reader.h"
+#include "store/store_log.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace pagelark {
+
+QString displayName(AnnotationDataSource source)
+{
+    return source == AnnotationDataSource::backup ? QStringLiteral("Backup") : QStringLiteral("Apple Books");
+}
+
+QList<Book> libraryFromBackup(QList<Book> books)
+{
+    books.removeIf([](const Book& book) { return book.annotations.isEmpty(); });
+    std::stable_sort(books.begin(), books.end(),
+        [](const Book& a, const Book& b) { return a.annotations.size() > b.annotations.size(); });
+    return books;
+}
+
+LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, AnnotationDataSource source, bool includeOrphans)
+{
+    Q_ASSERT(backup || source == AnnotationDataSource::live);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    LibraryLoad load;
+    if (source == AnnotationDataSource::backup) {
+        QList<Book> books = libraryFromBackup(backup->loadBooks());
+        if (books.isEmpty())
+            load.errorMessage = emptyBackupMessage;
+        load.books = std::move(books);
+    } else {
+        auto loaded = reader.loadLiveLibrary(includeOrphans);
+        if (!loaded) {
+            load.errorMessage = description(loaded.error());
+        } else {
+            if (backup)
+                backup->merge(loaded.value());
+            load.books = std::move(loaded).value();
+            if (const auto paths = reader.locateDatabaseFiles())
+                load.databaseFiles = { paths.value().library, paths.value().annotations };
+        }
+    }
+    qCDebug(lcStore).noquote() << "Loaded from" << displayName(source) << "in" << elapsed.elapsed()
+                               << "ms:" << (load.books ? load.books->size() : -1) << "books" << load.errorMessage;
+    return load;
+}
+
+} // namespace pagelark
