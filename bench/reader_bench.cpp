@@ -1,11 +1,5 @@
-#include "library/apple_books_reader.h"
-#include "library/data_folder_access.h"
+#include "bench_library.h"
 #include "library/reading_order.h"
-#include "platform/app_paths.h"
-#include "platform/user_defaults.h"
-#include "sample_library.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -16,36 +10,9 @@ using namespace pagelark;
 
 namespace {
 
-// The library under measurement: PAGELARK_BENCH_LIBRARY (a folder written by make-sample-library,
-// as scripts/bench does) or, without it, a smaller generated one in a temporary folder.
-struct BenchLibrary {
-    BenchLibrary()
-    {
-        AppPaths::setProfileFolder(profile.path());
-        folder = qEnvironmentVariable("PAGELARK_BENCH_LIBRARY");
-        if (folder.isEmpty()) {
-            folder = generated.path();
-            QString error;
-            if (!sample::writeGeneratedLibrary(folder, { .books = 200, .annotations = 20000, .seed = 7 }, &error))
-                qFatal("%s", qPrintable(error));
-        }
-        defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
-        access = std::make_unique<DataFolderAccess>(*defaults, profile.path());
-        access->setFolderForThisRun(folder);
-        reader = std::make_unique<AppleBooksReader>(*access);
-    }
-
-    QTemporaryDir profile;
-    QTemporaryDir generated;
-    QString folder;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<DataFolderAccess> access;
-    std::unique_ptr<AppleBooksReader> reader;
-};
-
 BenchLibrary& library()
 {
-    static BenchLibrary instance;
+    static BenchLibrary instance({ .books = 200, .annotations = 20000, .seed = 7 });
     return instance;
 }
 

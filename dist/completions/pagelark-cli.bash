@@ -12,7 +12,7 @@ _pagelark_cli()
         cword=$COMP_CWORD
     fi
 
-    local commands="books book export sync help metadata backup diagnostics stats"
+    local commands="books book search export sync help metadata backup diagnostics stats"
     local common="--data-folder --no-backup --help --version"
 
     # Options that take a value: complete the value.
@@ -91,9 +91,10 @@ _pagelark_cli()
             ;;
         books) options="--source --include-orphans --json --annotations --search --genre --sort" ;;
         book) options="--source --include-orphans --json" ;;
+        search) options="--source --include-orphans --json" ;;
         export)
             options="--source --book --all --format -o --output --include-orphans --search --sort --genre --type
-                --since --hide-copied --iso-dates"
+                --since --hide-copied --iso-dates --chapters"
             ;;
         sync)
             if [[ $cur != -* ]]; then

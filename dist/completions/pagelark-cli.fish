@@ -1,6 +1,6 @@
 # fish completion for pagelark-cli
 
-set -l commands books book export sync help metadata backup diagnostics stats
+set -l commands books book search export sync help metadata backup diagnostics stats
 
 function __pagelark_cli_backup_action
     set -l tokens (commandline -opc)
@@ -21,6 +21,7 @@ complete -c pagelark-cli -f
 # Commands
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a books -d "List the books that have highlights or notes"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a book -d "Show one book's highlights and notes"
+complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a search -d "Find highlights and notes across the library"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a export -d "Export one book or every book"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a sync -d "Keep a folder of Markdown notes in step"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a help -d "Search the user guide's topics"
@@ -37,8 +38,8 @@ complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -l versi
 
 # Where to read the library
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from help metadata backup diagnostics" -l source -x -a "live backup" -d "Read Apple Books (live) or the backup"
-complete -c pagelark-cli -n "__fish_seen_subcommand_from books book stats export" -l include-orphans -d "Include annotations whose book is missing"
-complete -c pagelark-cli -n "__fish_seen_subcommand_from books book help metadata diagnostics stats" -l json -d "Print JSON"
+complete -c pagelark-cli -n "__fish_seen_subcommand_from books book search stats export" -l include-orphans -d "Include annotations whose book is missing"
+complete -c pagelark-cli -n "__fish_seen_subcommand_from books book search help metadata diagnostics stats" -l json -d "Print JSON"
 
 # books
 complete -c pagelark-cli -n "__fish_seen_subcommand_from books" -l annotations -d "With --json: include the annotations"
@@ -51,6 +52,7 @@ complete -c pagelark-cli -n "__fish_seen_subcommand_from export" -l book -x -d "
 complete -c pagelark-cli -n "__fish_seen_subcommand_from export" -l all -d "Export every book into one file"
 complete -c pagelark-cli -n "__fish_seen_subcommand_from export" -l format -x -a "markdown text csv json html md txt" -d "Export format"
 complete -c pagelark-cli -n "__fish_seen_subcommand_from export" -s o -l output -r -F -d "Write to FILE"
+complete -c pagelark-cli -n "__fish_seen_subcommand_from export" -l chapters -d "Add each annotation's chapter"
 complete -c pagelark-cli -n "__fish_seen_subcommand_from export" -l search -x -d "Books (--all) or annotations (--book) containing TEXT"
 complete -c pagelark-cli -n "__fish_seen_subcommand_from export; and __fish_contains_opt book" -l sort -x -a "dateNewest dateOldest textAZ textZA" -d "Order of the annotations"
 complete -c pagelark-cli -n "__fish_seen_subcommand_from export; and not __fish_contains_opt book" -l sort -x -a "mostRecent oldest annotationCount annotationCountAsc title titleDesc author authorDesc totalWords totalWordsAsc" -d "Order of the books"

@@ -48,8 +48,13 @@ ContentController::ContentController(QObject* parent)
     : QObject(parent)
     , m_library(new LibraryListModel(this))
     , m_annotations(new AnnotationListModel(this))
+    , m_search(new LibrarySearchModel(this))
 {
+    m_annotations->setChapterTables(&m_chapterTables);
+    m_search->setChapterTables(&m_chapterTables);
     connect(m_library, &LibraryListModel::selectedBookChanged, this, &ContentController::showSelectedBook);
+    connect(m_library, &LibraryListModel::sortOptionChanged, this, &ContentController::updateSearchOrder);
+    connect(m_library, &LibraryListModel::hideMissingBookDataChanged, this, &ContentController::updateSearchOrder);
 }
 
 ContentController::~ContentController() = default;
@@ -95,6 +100,9 @@ void ContentController::setDisplaySettings(SettingsManager* settings)
         connect(settings, &SettingsManager::hideMissingBookDataChanged, this,
             [this] { m_library->setHideMissingBookData(m_settings->hideMissingBookData()); });
         m_library->setHideMissingBookData(settings->hideMissingBookData());
+        connect(settings, &SettingsManager::searchIgnoresAccentsChanged, this,
+            [this] { m_annotations->setSearchIgnoresAccents(m_settings->searchIgnoresAccents()); });
+        m_annotations->setSearchIgnoresAccents(settings->searchIgnoresAccents());
     }
     emit servicesChanged();
 }
@@ -138,14 +146,78 @@ int ContentController::storeBookCount() const
 
 void ContentController::takeBooks()
 {
+    const bool following = m_store->lastLoadFollowedChanges() && m_annotations->hasBook();
+    if (following)
+        emit aboutToFollowChanges();
     m_library->setBooks(m_store->books());
+    m_search->setBooks(m_store->books());
+    updateSearchOrder();
     emit storeBookCountChanged();
+    if (!following)
+        return;
+    // The reload gave every book a new identity: select the shown book's new self, keeping the
+    // pane's filters, selection and scroll position.
+    const QString assetId = m_annotations->currentBook().assetId;
+    for (const Book& book : m_store->books()) {
+        if (book.assetId != assetId)
+            continue;
+        m_followingChanges = true;
+        if (m_library->rowOfBook(book.id) >= 0)
+            m_library->selectBookWithId(book.id.toString(QUuid::WithoutBraces));
+        else
+            showBook(book); // hidden by the sidebar's filters: the pane still follows
+        m_followingChanges = false;
+        break;
+    }
+    emit followedChanges();
+}
+
+void ContentController::updateSearchOrder()
+{
+    m_search->setBookOrder(m_library->assetIdsInSortOrder());
+}
+
+bool ContentController::openSearchResult(int row)
+{
+    if (row < 0 || row >= m_search->rowCount())
+        return false;
+    const QString bookId = m_search->bookAt(row).id.toString(QUuid::WithoutBraces);
+    const QString assetId = m_search->bookAt(row).assetId;
+    const QUuid annotationId = m_search->annotationAt(row).id;
+    if (m_library->rowOfBook(bookId) < 0) {
+        m_library->setSearchText(QString());
+        m_library->setSelectedGenre(allGenresEntry);
+    }
+    m_library->selectBookWithId(bookId);
+    if (!m_annotations->hasBook() || m_annotations->currentBook().assetId != assetId)
+        return false;
+    int paneRow = m_annotations->rowOfAnnotation(annotationId);
+    if (paneRow < 0) {
+        m_annotations->clearFilters();
+        paneRow = m_annotations->rowOfAnnotation(annotationId);
+    }
+    if (paneRow < 0)
+        return false;
+    emit revealAnnotation(paneRow);
+    return true;
 }
 
 void ContentController::showSelectedBook()
 {
     if (const auto& book = m_library->selectedBook())
-        m_annotations->setBook(*book);
+        showBook(*book);
+}
+
+void ContentController::showBook(const Book& book)
+{
+    if (m_followingChanges && m_annotations->hasBook() && m_annotations->currentBook().assetId == book.assetId) {
+        // The same book read again: the pane keeps it as the book it shows.
+        Book updated = book;
+        updated.id = m_annotations->currentBook().id;
+        m_annotations->setBook(updated);
+        return;
+    }
+    m_annotations->setBook(book);
 }
 
 QString ContentController::refreshShortcutText() const
@@ -219,8 +291,10 @@ QString ContentController::saveExport(int scope, int format, const QString& dest
     // Never a path relative to wherever the app happens to run.
     if (!QFileInfo(path).isAbsolute())
         return QStringLiteral("No file name was given.");
-    const QString text = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope),
-        *exportFormat, { .isoDates = m_settings && m_settings->isoDatesInCsv() });
+    const ExportOptions options { .isoDates = m_settings && m_settings->isoDatesInCsv(),
+        .chapters = m_settings && m_settings->includeChapterTitlesInExports() };
+    const QString text = exportText(
+        m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat, options);
     QString error;
     if (!saveBookExport(path, text, &error))
         return error.isEmpty() ? QStringLiteral("The file could not be written.") : error;

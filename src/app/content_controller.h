@@ -2,6 +2,8 @@
 
 #include "browse/annotation_list_model.h"
 #include "browse/library_list_model.h"
+#include "browse/library_search_model.h"
+#include "metadata/chapter_table_cache.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
@@ -32,6 +34,7 @@ class ContentController : public QObject {
             servicesChanged)
     Q_PROPERTY(pagelark::LibraryListModel* library READ library CONSTANT)
     Q_PROPERTY(pagelark::AnnotationListModel* annotations READ annotations CONSTANT)
+    Q_PROPERTY(pagelark::LibrarySearchModel* librarySearch READ librarySearch CONSTANT)
     Q_PROPERTY(int storeBookCount READ storeBookCount NOTIFY storeBookCountChanged)
     Q_PROPERTY(QString refreshShortcutText READ refreshShortcutText CONSTANT)
     Q_PROPERTY(QStringList exportFormatNames READ exportFormatNames CONSTANT)
@@ -52,6 +55,7 @@ public:
 
     LibraryListModel* library() const { return m_library; }
     AnnotationListModel* annotations() const { return m_annotations; }
+    LibrarySearchModel* librarySearch() const { return m_search; }
     int storeBookCount() const;
     QString refreshShortcutText() const;
     QStringList exportFormatNames() const;
@@ -67,20 +71,34 @@ public:
     // Writes the export to a local path (or file URL); returns why it failed, or an empty string.
     Q_INVOKABLE QString saveExport(int scope, int format, const QString& destination) const;
 
+    // Opens the book of a library search result and asks the pane to reveal its card, clearing
+    // the sidebar's or the pane's filters where they hide it. False when it is gone.
+    Q_INVOKABLE bool openSearchResult(int row);
+
 signals:
     void servicesChanged();
     void storeBookCountChanged();
+    // The pane should scroll the card at `row` into view and flash it.
+    void revealAnnotation(int row);
+    // Around a reload that followed Apple Books' changes, so the pane can keep its scroll position.
+    void aboutToFollowChanges();
+    void followedChanges();
 
 private:
     void takeBooks();
     void showSelectedBook();
+    void showBook(const Book& book);
+    void updateSearchOrder();
 
     QPointer<AppleBooksDatabase> m_store;
     QPointer<SettingsManager> m_settings;
     QPointer<CopiedAnnotationsStore> m_copied;
     QPointer<BookPreferencesStore> m_bookPrefs;
+    ChapterTableCache m_chapterTables; // before the models that use it
     LibraryListModel* m_library;
     AnnotationListModel* m_annotations;
+    LibrarySearchModel* m_search;
+    bool m_followingChanges = false;
 };
 
 } // namespace pagelark

@@ -137,6 +137,9 @@ int main(int argc, char* argv[])
     AppleBooksReader reader(folderAccess);
     AppleBooksDatabase database(reader, BackupStore::shared());
     SettingsManager settings(defaults);
+    database.setFollowsChanges(settings.followAppleBooksChanges());
+    QObject::connect(&settings, &SettingsManager::followAppleBooksChangesChanged, &database,
+        [&] { database.setFollowsChanges(settings.followAppleBooksChanges()); });
     CopiedAnnotationsStore copiedStore(defaults);
     BookPreferencesStore bookPrefs(defaults);
     Theme theme(Theme::desktopPrefersDark());

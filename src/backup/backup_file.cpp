@@ -21,7 +21,7 @@ namespace pagelark {
 BackupAnnotation BackupAnnotation::from(const Annotation& a)
 {
     return { a.assetId, a.selectedText, a.note, a.type, a.location, a.creationDate, a.annotationUuid, a.colorIndex,
-        a.locationText };
+        a.locationText, a.chapter };
 }
 
 Annotation BackupAnnotation::toAnnotation() const
@@ -36,6 +36,7 @@ Annotation BackupAnnotation::toAnnotation() const
     a.annotationUuid = annotationUuid;
     a.colorIndex = colorIndex;
     a.locationText = locationText;
+    a.chapter = chapter;
     return a;
 }
 
@@ -132,6 +133,7 @@ public:
         member("annotationUuid", a.annotationUuid);
         member("colorIndex", a.colorIndex);
         member("locationText", a.locationText);
+        member("chapter", a.chapter);
         m_writer.EndObject();
     }
 
@@ -272,6 +274,7 @@ public:
                 : name == "annotationUuid" ? Field::annotationUuid
                 : name == "colorIndex"     ? Field::colorIndex
                 : name == "locationText"   ? Field::locationText
+                : name == "chapter"        ? Field::chapter
                                            : Field::unknown;
             break;
         case Level::start:
@@ -382,7 +385,8 @@ private:
         creationDate,
         annotationUuid,
         colorIndex,
-        locationText
+        locationText,
+        chapter
     };
     enum class Value { null, string, integer, number };
     static constexpr int maxSkippedDepth = 128;
@@ -578,6 +582,9 @@ private:
                 break;
             case Field::locationText:
                 ok = setText(a.locationText, value, m_text);
+                break;
+            case Field::chapter:
+                ok = setText(a.chapter, value, m_text);
                 break;
             case Field::type:
                 ok = value == Value::integer;

@@ -26,6 +26,7 @@ struct BackupAnnotation {
     std::optional<QString> annotationUuid;
     std::optional<std::int64_t> colorIndex;
     std::optional<QString> locationText;
+    std::optional<QString> chapter; // optional key: files written before it was kept lack it
 
     bool operator==(const BackupAnnotation&) const = default;
 

@@ -1,5 +1,6 @@
 #include "browse/annotation_list.h"
 
+#include "browse/search_folding.h"
 #include "library/book.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ QString displayName(AnnotationSortOption option)
         return QStringLiteral("Text (A–Z)");
     case AnnotationSortOption::textZA:
         return QStringLiteral("Text (Z–A)");
+    case AnnotationSortOption::readingOrder:
+        return QStringLiteral("Reading Order");
     }
     return {};
 }
@@ -30,6 +33,8 @@ QString symbolName(AnnotationSortOption option)
     case AnnotationSortOption::textAZ:
     case AnnotationSortOption::textZA:
         return QStringLiteral("textformat");
+    case AnnotationSortOption::readingOrder:
+        return QStringLiteral("book");
     }
     return {};
 }
@@ -45,6 +50,8 @@ QString caseName(AnnotationSortOption option)
         return QStringLiteral("textAZ");
     case AnnotationSortOption::textZA:
         return QStringLiteral("textZA");
+    case AnnotationSortOption::readingOrder:
+        return QStringLiteral("readingOrder");
     }
     return {};
 }
@@ -108,13 +115,20 @@ QString textKey(const Annotation& annotation)
     return annotation.note.value_or(QString());
 }
 
-AnnotationListIndex::AnnotationListIndex(const QList<Annotation>& annotations, const LocalizedText& text)
+AnnotationListIndex::AnnotationListIndex(
+    const QList<Annotation>& annotations, const LocalizedText& text, bool ignoresAccents)
     : m_annotations(annotations)
     , m_text(text)
+    , m_ignoresAccents(ignoresAccents)
     , m_foldedText(size_t(annotations.size()))
     , m_foldedNote(size_t(annotations.size()))
     , m_sortKey(size_t(annotations.size()))
 { }
+
+QString AnnotationListIndex::foldedNeedle(const QString& searchText) const
+{
+    return m_ignoresAccents ? searchFolded(searchText) : m_text.fold(searchText);
+}
 
 bool AnnotationListIndex::textContains(qsizetype i, const QString& foldedNeedle) const
 {
@@ -123,7 +137,7 @@ bool AnnotationListIndex::textContains(qsizetype i, const QString& foldedNeedle)
         return false;
     auto& slot = m_foldedText[size_t(i)];
     if (!slot)
-        slot = m_text.fold(*a.selectedText);
+        slot = this->foldedNeedle(*a.selectedText);
     return LocalizedText::containsFolded(*slot, foldedNeedle);
 }
 
@@ -134,7 +148,7 @@ bool AnnotationListIndex::noteContains(qsizetype i, const QString& foldedNeedle)
         return false;
     auto& slot = m_foldedNote[size_t(i)];
     if (!slot)
-        slot = m_text.fold(*a.note);
+        slot = this->foldedNeedle(*a.note);
     return LocalizedText::containsFolded(*slot, foldedNeedle);
 }
 
@@ -212,6 +226,10 @@ void sortPositions(QList<qsizetype>& positions, const AnnotationListIndex& index
             positions[qsizetype(i)] = keyed[i].second;
         break;
     }
+    case AnnotationSortOption::readingOrder:
+        // A book's annotations are kept in reading order.
+        std::sort(positions.begin(), positions.end());
+        break;
     }
 }
 
@@ -224,7 +242,7 @@ QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, c
     const bool byType = filter.selectedType != allTypesEntry;
     const std::optional<std::int64_t> kind = byType ? kindNamed(filter.selectedType) : std::nullopt;
     const bool bySearch = !filter.searchText.isEmpty();
-    const QString needle = bySearch ? index.text().fold(filter.searchText) : QString();
+    const QString needle = bySearch ? index.foldedNeedle(filter.searchText) : QString();
     const bool byCopied = filter.hideCopiedHighlights && !copiedUuids.isEmpty();
 
     QList<qsizetype> positions;

@@ -20,13 +20,15 @@
 
 namespace pagelark {
 
-enum class AnnotationSortOption { dateNewest, dateOldest, textAZ, textZA };
+// readingOrder comes last so the stored orders keep their places.
+enum class AnnotationSortOption { dateNewest, dateOldest, textAZ, textZA, readingOrder };
 
-inline constexpr std::array<AnnotationSortOption, 4> allAnnotationSortOptions = {
+inline constexpr std::array<AnnotationSortOption, 5> allAnnotationSortOptions = {
     AnnotationSortOption::dateNewest,
     AnnotationSortOption::dateOldest,
     AnnotationSortOption::textAZ,
     AnnotationSortOption::textZA,
+    AnnotationSortOption::readingOrder,
 };
 
 QString displayName(AnnotationSortOption option); // also the raw value
@@ -72,10 +74,15 @@ QString textKey(const Annotation& annotation);
 // of the index. The annotations must outlive it.
 class AnnotationListIndex {
 public:
-    AnnotationListIndex(const QList<Annotation>& annotations, const LocalizedText& text);
+    // `ignoresAccents`: texts and needles are compared as the library-wide search folds them
+    // (searchFolded: accents, case and compatibility forms aside).
+    AnnotationListIndex(const QList<Annotation>& annotations, const LocalizedText& text, bool ignoresAccents = false);
 
     const QList<Annotation>& annotations() const { return m_annotations; }
     const LocalizedText& text() const { return m_text; }
+    bool ignoresAccents() const { return m_ignoresAccents; }
+    // The search text as textContains and noteContains expect it.
+    QString foldedNeedle(const QString& searchText) const;
     bool textContains(qsizetype i, const QString& foldedNeedle) const;
     bool noteContains(qsizetype i, const QString& foldedNeedle) const;
     const QCollatorSortKey& textSortKey(qsizetype i) const;
@@ -83,6 +90,7 @@ public:
 private:
     const QList<Annotation>& m_annotations;
     const LocalizedText& m_text;
+    const bool m_ignoresAccents;
     mutable std::vector<std::optional<QString>> m_foldedText, m_foldedNote;
     mutable std::vector<std::optional<QCollatorSortKey>> m_sortKey;
 };

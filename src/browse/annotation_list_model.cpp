@@ -1,6 +1,7 @@
 #include "browse/annotation_list_model.h"
 
 #include "browse/library_list.h"
+#include "metadata/chapter_table_cache.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -54,6 +55,10 @@ QVariant AnnotationListModel::data(const QModelIndex& index, int role) const
         return a.annotationUuid ? QVariant(*a.annotationUuid) : QVariant();
     case IsSelectedRole:
         return m_selection.contains(a);
+    case ChapterRole:
+        return a.chapter ? QVariant(*a.chapter) : QVariant();
+    case SectionRole:
+        return m_sort == AnnotationSortOption::readingOrder ? a.chapter.value_or(QString()) : QString();
     default:
         return {};
     }
@@ -75,6 +80,8 @@ QHash<int, QByteArray> AnnotationListModel::roleNames() const
         { HighlightColorRole, "highlightColor" },
         { UuidRole, "uuid" },
         { IsSelectedRole, "isSelected" },
+        { ChapterRole, "chapter" },
+        { SectionRole, "section" },
     };
 }
 
@@ -93,10 +100,12 @@ void AnnotationListModel::setBook(const Book& book)
     }
     beginResetModel();
     m_book = book;
+    if (m_chapterTables)
+        resolveChapters(m_book, *m_chapterTables);
     m_hasBook = true;
     m_tally = tally(m_book.annotations);
     m_types = pagelark::availableTypes(m_book.annotations);
-    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text);
+    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text, m_searchIgnoresAccents);
     m_rows = targetRows();
     endResetModel();
 
@@ -114,6 +123,25 @@ const Annotation& AnnotationListModel::annotationAt(int row) const
 {
     Q_ASSERT(row >= 0 && row < m_rows.size());
     return m_book.annotations[m_rows[row]];
+}
+
+void AnnotationListModel::setSearchIgnoresAccents(bool ignore)
+{
+    if (ignore == m_searchIgnoresAccents)
+        return;
+    m_searchIgnoresAccents = ignore;
+    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text, ignore);
+    emit searchIgnoresAccentsChanged();
+    recompute();
+}
+
+int AnnotationListModel::rowOfAnnotation(const QUuid& id) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_book.annotations[m_rows[row]].id == id)
+            return row;
+    }
+    return -1;
 }
 
 QList<Annotation> AnnotationListModel::filteredAnnotations() const
@@ -163,7 +191,7 @@ void AnnotationListModel::setDateContextProvider(std::function<DateContext()> pr
 void AnnotationListModel::setLocale(const QLocale& locale)
 {
     m_text = LocalizedText(locale);
-    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text);
+    m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text, m_searchIgnoresAccents);
     recompute();
 }
 
@@ -239,9 +267,13 @@ void AnnotationListModel::setAnnotationSort(AnnotationSortOption sort)
 {
     if (sort == m_sort)
         return;
+    const bool sectionsChange
+        = sort == AnnotationSortOption::readingOrder || m_sort == AnnotationSortOption::readingOrder;
     m_sort = sort;
     emit annotationSortChanged();
     recompute();
+    if (sectionsChange && !m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { SectionRole });
 }
 
 void AnnotationListModel::setAnnotationSortIndex(int index)

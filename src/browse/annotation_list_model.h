@@ -17,6 +17,8 @@
 
 namespace pagelark {
 
+class ChapterTableCache;
+
 // The detail pane: one book's annotations filtered, ordered and numbered as cards, with the
 // pane's filters, selection, header figures, bars, export scopes and the per-book refresh.
 class AnnotationListModel : public PositionListModel {
@@ -39,6 +41,8 @@ class AnnotationListModel : public PositionListModel {
         QString selectedAnnotationType READ selectedAnnotationType WRITE setSelectedAnnotationType NOTIFY filterChanged)
     Q_PROPERTY(QString selectedDateRange READ selectedDateRange WRITE setSelectedDateRange NOTIFY filterChanged)
     Q_PROPERTY(bool hideCopiedHighlights READ hideCopiedHighlights WRITE setHideCopiedHighlights NOTIFY filterChanged)
+    Q_PROPERTY(bool searchIgnoresAccents READ searchIgnoresAccents WRITE setSearchIgnoresAccents NOTIFY
+            searchIgnoresAccentsChanged)
     Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filterChanged)
     Q_PROPERTY(bool typeFilterActive READ typeFilterActive NOTIFY filterChanged)
     Q_PROPERTY(bool dateFilterActive READ dateFilterActive NOTIFY filterChanged)
@@ -80,6 +84,9 @@ public:
         HighlightColorRole,
         UuidRole,
         IsSelectedRole,
+        ChapterRole,
+        // The chapter heading the card's run when the pane is in reading order; empty otherwise.
+        SectionRole,
     };
     Q_ENUM(Role)
 
@@ -100,6 +107,8 @@ public:
     const Book& currentBook() const { return m_book; }
     bool hasBook() const { return m_hasBook; }
     const Annotation& annotationAt(int row) const;
+    // The row showing the annotation with this id, or -1.
+    int rowOfAnnotation(const QUuid& id) const;
     QList<Annotation> filteredAnnotations() const;
     QList<Annotation> annotationsForScope(ExportScope scope) const;
 
@@ -108,6 +117,11 @@ public:
         std::function<bool(const QString& assetId)> load, std::function<void(bool, const QString& assetId)> store);
     void setDateContextProvider(std::function<DateContext()> provider);
     void setLocale(const QLocale& locale);
+    // Where the shown book's chapters are named from; none leaves the loaded chapters as they are.
+    void setChapterTables(ChapterTableCache* tables) { m_chapterTables = tables; }
+    // The search compares as the library-wide search does ("cafe" finds "Café").
+    bool searchIgnoresAccents() const { return m_searchIgnoresAccents; }
+    void setSearchIgnoresAccents(bool ignore);
     void setRefreshHandlers(AnnotationFetcher fetch, BookWriteBack writeBack);
     void setRefreshMessageDuration(int milliseconds) { m_messageTimer.setInterval(milliseconds); }
     int refreshMessageDuration() const { return m_messageTimer.interval(); }
@@ -181,6 +195,7 @@ signals:
     void selectionChanged();
     void exportScopesChanged();
     void refreshStateChanged();
+    void searchIgnoresAccentsChanged();
     // The refreshed book, after it has been shown and written back.
     void refreshFinished(bool succeeded);
 
@@ -213,6 +228,8 @@ private:
     QString m_refreshMessage;
     QTimer m_messageTimer;
     QList<ExportScopeEntry> m_scopes;
+    ChapterTableCache* m_chapterTables = nullptr;
+    bool m_searchIgnoresAccents = false;
 };
 
 } // namespace pagelark

@@ -262,6 +262,17 @@ void LibraryListModel::selectRow(int row)
         emit dataChanged(index(m_selectedRow), index(m_selectedRow), { IsSelectedRole });
 }
 
+QStringList LibraryListModel::assetIdsInSortOrder() const
+{
+    BookFilter all;
+    all.hideMissingBookData = m_filter.hideMissingBookData;
+    all.sortOption = m_filter.sortOption;
+    QStringList ids;
+    for (const qsizetype position : filteredBookPositions(*m_index, all))
+        ids.append(m_books[position].assetId);
+    return ids;
+}
+
 void LibraryListModel::selectBookWithId(const QString& id)
 {
     selectRow(rowOfBook(id));

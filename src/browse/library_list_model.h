@@ -78,6 +78,8 @@ public:
     const QList<Book>& books() const { return m_books; }
     // The shown books in display order (what the multi-book export is given).
     QList<Book> filteredBooks() const;
+    // Every book the sidebar could show (search and genre aside), in its current sort.
+    QStringList assetIdsInSortOrder() const;
     const Book& bookAt(int row) const;
     Q_INVOKABLE int rowOfBook(const QString& id) const;
     int rowOfBook(const QUuid& id) const;

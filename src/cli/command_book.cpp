@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "export/json_export.h"
+#include "metadata/chapter_table_cache.h"
 
 #include <QJsonDocument>
 
@@ -42,12 +43,14 @@ int runBookCommand(CliContext& context, const QStringList& args)
         return context.usageError(QStringLiteral("book needs exactly one asset ID."));
     const QString assetId = parser.positionalArguments().first();
 
-    const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
+    std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
     if (!books)
         return exitFailure;
-    const auto book = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
+    auto book = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
     if (book == books->end())
         return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
+    ChapterTableCache chapters;
+    resolveChapters(*book, chapters);
 
     if (parser.isSet(json)) {
         context.out() << QJsonDocument(bookJson(*book, true)).toJson(QJsonDocument::Indented);
@@ -58,8 +61,14 @@ int runBookCommand(CliContext& context, const QStringList& args)
     if (!book->author.isEmpty())
         out << book->author << '\n';
     out << book->annotations.size() << (book->annotations.size() == 1 ? " annotation" : " annotations") << "\n\n";
-    for (const Annotation& a : book->annotations)
+    // Annotations come in reading order, so each chapter's title heads its run.
+    std::optional<QString> chapter;
+    for (const Annotation& a : book->annotations) {
+        if (a.chapter && a.chapter != chapter)
+            out << "== " << *a.chapter << " ==\n\n";
+        chapter = a.chapter;
         printAnnotation(out, a);
+    }
     return exitSuccess;
 }
 

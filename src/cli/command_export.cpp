@@ -3,6 +3,7 @@
 
 #include "export/book_export.h"
 #include "export/multi_book_export.h"
+#include "metadata/chapter_table_cache.h"
 #include "prefs/copied_annotations_store.h"
 
 #include <algorithm>
@@ -43,7 +44,10 @@ int runExportCommand(CliContext& context, const QStringList& args)
         QStringLiteral("Write to FILE instead of standard output: a file is replaced only once complete, a pipe "
                        "or device is written in place."),
         QStringLiteral("FILE"));
-    parser.addOptions({ book, all, format, output });
+    const QCommandLineOption chapters(QStringLiteral("chapters"),
+        QStringLiteral("Add each annotation's chapter: a line above each chapter's first annotation, a last CSV "
+                       "column \"Chapter\"."));
+    parser.addOptions({ book, all, format, output, chapters });
     const ExportFilterOptions filterOptions;
     parser.addOptions(filterOptions.options());
     context.acceptSource();
@@ -62,24 +66,32 @@ int runExportCommand(CliContext& context, const QStringList& args)
         return context.usageError(*problem);
     const ExportFilters& filters = std::get<ExportFilters>(readFilters);
 
-    const std::optional<QList<Book>> books = context.loadLibrary(filters.includeOrphans);
+    std::optional<QList<Book>> books = context.loadLibrary(filters.includeOrphans);
     if (!books)
         return exitFailure;
 
+    ExportOptions options = filters.options;
+    options.chapters = parser.isSet(chapters);
+    ChapterTableCache chapterTables;
     QString text;
     if (parser.isSet(all)) {
-        text = combinedText(booksToExport(*books, filters), *chosenFormat, filters.options);
+        QList<Book> chosen = booksToExport(*books, filters);
+        if (options.chapters)
+            resolveChapters(chosen, chapterTables);
+        text = combinedText(chosen, *chosenFormat, options);
     } else {
         const QString assetId = parser.value(book);
         const auto found
             = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
         if (found == books->end())
             return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
+        if (options.chapters)
+            resolveChapters(*found, chapterTables);
         // Copied marks are the app's, from the same preferences.
         const QSet<QString> copied = filters.annotations.hideCopiedHighlights
             ? CopiedAnnotationsStore(context.defaults()).copied()
             : QSet<QString>();
-        text = exportText(*found, annotationsToExport(*found, filters, copied), *chosenFormat, filters.options);
+        text = exportText(*found, annotationsToExport(*found, filters, copied), *chosenFormat, options);
     }
 
     if (!parser.isSet(output)) {

@@ -10,6 +10,7 @@ namespace pagelark::cli {
 // command table. `args` are the arguments after the command name.
 int runBooksCommand(CliContext& context, const QStringList& args);
 int runBookCommand(CliContext& context, const QStringList& args);
+int runSearchCommand(CliContext& context, const QStringList& args);
 int runHelpCommand(CliContext& context, const QStringList& args);
 int runMetadataCommand(CliContext& context, const QStringList& args);
 int runBackupCommand(CliContext& context, const QStringList& args);

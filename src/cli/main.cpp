@@ -23,6 +23,7 @@ struct Command {
 const Command commands[] = {
     { "books", "List the books that have highlights or notes.", runBooksCommand },
     { "book", "Show one book's highlights and notes in reading order.", runBookCommand },
+    { "search", "Find highlights and notes holding every word of QUERY, ignoring case and accents.", runSearchCommand },
     { "export", "Export one book or every book to Markdown, plain text, CSV, JSON or HTML.", runExportCommand },
     { "sync", "Keep a folder of Markdown notes, one file per book, in step with the library.", runSyncCommand },
     { "help", "List the user guide's topics that mention every word of QUERY (all without one).", runHelpCommand },

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace pagelark {
 
 namespace exporting {
@@ -39,6 +41,16 @@ template <typename... Pieces> void append(QString& out, const Pieces&... pieces)
     (out.append(pieces), ...);
 }
 
+// The annotation's chapter when it starts a new run of one chapter; none otherwise.
+const QString* newChapter(const Annotation& annotation, const Annotation* previous, const ExportOptions& options)
+{
+    if (!options.chapters || !annotation.chapter || annotation.chapter->isEmpty())
+        return nullptr;
+    if (previous && previous->chapter == annotation.chapter)
+        return nullptr;
+    return &*annotation.chapter;
+}
+
 } // namespace
 
 qsizetype estimatedSize(const QList<Annotation>& annotations)
@@ -50,13 +62,16 @@ qsizetype estimatedSize(const QList<Annotation>& annotations)
     return size;
 }
 
-void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations)
+void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     append(out, QLatin1String("# "), titleOrFallback(book), QLatin1String("\n**Author:** "), authorOrFallback(book),
         QLatin1String("\n\n**Total Annotations:** "), QString::number(annotations.size()),
         QLatin1String("\n\n---\n\n"));
     int position = 0;
+    const Annotation* previous = nullptr;
     for (const Annotation& annotation : annotations) {
+        if (const QString* chapter = newChapter(annotation, std::exchange(previous, &annotation), options))
+            append(out, QLatin1String("**Chapter:** "), *chapter, QLatin1String("\n\n"));
         append(out, QLatin1String("## Annotation "), QString::number(++position), QLatin1String("\n\n"));
         if (hasText(annotation.selectedText))
             append(out, QLatin1String("> "), *annotation.selectedText, QLatin1String("\n\n"));
@@ -66,13 +81,16 @@ void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& ann
     }
 }
 
-void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations)
+void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     append(out, titleOrFallback(book), QLatin1String("\nAuthor: "), authorOrFallback(book),
         QLatin1String("\nTotal Annotations: "), QString::number(annotations.size()), QLatin1String("\n"),
         plainTextTitleRule);
     int position = 0;
+    const Annotation* previous = nullptr;
     for (const Annotation& annotation : annotations) {
+        if (const QString* chapter = newChapter(annotation, std::exchange(previous, &annotation), options))
+            append(out, QLatin1String("Chapter: "), *chapter, QLatin1String("\n\n"));
         append(out, QLatin1String("["), QString::number(++position), QLatin1String("] "), typeName(annotation),
             QLatin1String("\n\n"));
         if (hasText(annotation.selectedText))
@@ -95,12 +113,21 @@ void appendCsvField(QString& out, const QString& value)
     out += QLatin1Char('"');
 }
 
+QString csvHeader(QLatin1String leading, const ExportOptions& options)
+{
+    QString header = leading + QLatin1String("\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"");
+    if (options.chapters)
+        header += QLatin1String(",\"Chapter\"");
+    return header + QLatin1Char('\n');
+}
+
 std::unique_ptr<CsvDateFormatter> csvDates(const ExportOptions& options)
 {
     return options.isoDates ? nullptr : std::make_unique<CsvDateFormatter>();
 }
 
-void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates)
+void appendCsvAnnotationFields(
+    QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates, const ExportOptions& options)
 {
     appendCsvField(out, QString::number(index));
     out += QLatin1Char(',');
@@ -118,34 +145,38 @@ void appendCsvAnnotationFields(QString& out, int index, const Annotation& annota
     appendCsvField(out, date);
     out += QLatin1Char(',');
     appendCsvField(out, QString::number(wordCount(annotation)));
+    if (options.chapters) {
+        out += QLatin1Char(',');
+        appendCsvField(out, annotation.chapter.value_or(QString()));
+    }
 }
 
 } // namespace exporting
 
-QString markdown(const Book& book, const QList<Annotation>& annotations)
+QString markdown(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     QString out;
     out.reserve(exporting::estimatedSize(annotations));
-    exporting::appendMarkdown(out, book, annotations);
+    exporting::appendMarkdown(out, book, annotations, options);
     return out;
 }
 
-QString plainText(const Book& book, const QList<Annotation>& annotations)
+QString plainText(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     QString out;
     out.reserve(exporting::estimatedSize(annotations));
-    exporting::appendPlainText(out, book, annotations);
+    exporting::appendPlainText(out, book, annotations, options);
     return out;
 }
 
 QString csv(const Book&, const QList<Annotation>& annotations, const ExportOptions& options)
 {
     const std::unique_ptr<CsvDateFormatter> dates = exporting::csvDates(options);
-    QString out = QStringLiteral("\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
+    QString out = exporting::csvHeader(QLatin1String(), options);
     out.reserve(exporting::estimatedSize(annotations));
     int position = 0;
     for (const Annotation& annotation : annotations) {
-        exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get());
+        exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get(), options);
         out += QLatin1Char('\n');
     }
     return out;
@@ -156,9 +187,9 @@ QString exportText(
 {
     switch (format) {
     case ExportFormat::markdown:
-        return markdown(book, annotations);
+        return markdown(book, annotations, options);
     case ExportFormat::plainText:
-        return plainText(book, annotations);
+        return plainText(book, annotations, options);
     case ExportFormat::csv:
         return csv(book, annotations, options);
     case ExportFormat::json:

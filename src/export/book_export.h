@@ -15,8 +15,8 @@ class CsvDateFormatter;
 
 // The text of one book's export. Only the given annotations are written, numbered by their
 // position in the list; the book supplies its title and author.
-QString markdown(const Book& book, const QList<Annotation>& annotations);
-QString plainText(const Book& book, const QList<Annotation>& annotations);
+QString markdown(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options = {});
+QString plainText(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options = {});
 // Dates in the fixed CSV style, in the user's locale and zone, or ISO 8601 when asked.
 QString csv(const Book& book, const QList<Annotation>& annotations, const ExportOptions& options = {});
 QString exportText(
@@ -46,13 +46,17 @@ QString authorOrFallback(const Book& book);
 // Room for the text of these annotations, to reserve before appending.
 qsizetype estimatedSize(const QList<Annotation>& annotations);
 
-void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations);
-void appendPlainText(QString& out, const Book& book, const QList<Annotation>& annotations);
+void appendMarkdown(QString& out, const Book& book, const QList<Annotation>& annotations, const ExportOptions& options);
+void appendPlainText(
+    QString& out, const Book& book, const QList<Annotation>& annotations, const ExportOptions& options);
+// The CSV header line: the fixed columns after `leading` (with its comma), then "Chapter" when asked.
+QString csvHeader(QLatin1String leading, const ExportOptions& options);
 // A double-quoted field with inner quotes doubled, as every CSV field is written.
 void appendCsvField(QString& out, const QString& value);
-// The six per-annotation fields, comma-separated, without the line end. Without `dates` the
-// date is written as ISO 8601 in UTC.
-void appendCsvAnnotationFields(QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates);
+// The six per-annotation fields (and the chapter when asked), comma-separated, without the line
+// end. Without `dates` the date is written as ISO 8601 in UTC.
+void appendCsvAnnotationFields(
+    QString& out, int index, const Annotation& annotation, const CsvDateFormatter* dates, const ExportOptions& options);
 // The date formatter of a CSV export, or none when the dates are ISO 8601.
 std::unique_ptr<CsvDateFormatter> csvDates(const ExportOptions& options);
 

@@ -25,6 +25,9 @@ std::optional<ExportFormat> exportFormatFromDisplayName(const QString& name);
 struct ExportOptions {
     // CSV dates as ISO 8601 in UTC ("2025-03-01T09:30:00Z") instead of the user's locale.
     bool isoDates = false;
+    // A chapter line above the first annotation of each run of one chapter (Markdown, text), a
+    // last "Chapter" column (CSV).
+    bool chapters = false;
 };
 
 } // namespace pagelark

@@ -46,6 +46,7 @@ QJsonObject annotationJson(const Annotation& a, RecordIds ids)
         { QStringLiteral("colorIndex"), json(a.colorIndex) },
         { QStringLiteral("highlightColor"), color ? QJsonValue(colorName(*color)) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("wordCount"), wordCount(a) },
+        { QStringLiteral("chapter"), json(a.chapter) },
     };
     if (ids == RecordIds::include)
         object.insert(QStringLiteral("id"), a.id.toString(QUuid::WithoutBraces));

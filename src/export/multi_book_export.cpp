@@ -17,9 +17,9 @@ qsizetype reservation(const QList<Book>& books)
     return size;
 }
 
-using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&);
+using AppendBook = void (*)(QString&, const Book&, const QList<Annotation>&, const ExportOptions&);
 
-QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator)
+QString joined(const QList<Book>& books, AppendBook append, QLatin1String separator, const ExportOptions& options)
 {
     QString out;
     out.reserve(reservation(books));
@@ -28,7 +28,7 @@ QString joined(const QList<Book>& books, AppendBook append, QLatin1String separa
         if (!first)
             out += separator;
         first = false;
-        append(out, book, book.annotations);
+        append(out, book, book.annotations, options);
     }
     return out;
 }
@@ -36,8 +36,7 @@ QString joined(const QList<Book>& books, AppendBook append, QLatin1String separa
 QString combinedCsv(const QList<Book>& books, const ExportOptions& options)
 {
     const std::unique_ptr<CsvDateFormatter> dates = exporting::csvDates(options);
-    QString out
-        = QStringLiteral("\"Book\",\"Author\",\"Index\",\"Type\",\"Highlight\",\"Note\",\"Date\",\"Word Count\"\n");
+    QString out = exporting::csvHeader(QLatin1String("\"Book\",\"Author\","), options);
     out.reserve(reservation(books));
     for (const Book& book : books) {
         QString bookFields;
@@ -48,7 +47,7 @@ QString combinedCsv(const QList<Book>& books, const ExportOptions& options)
         int position = 0;
         for (const Annotation& annotation : book.annotations) {
             out += bookFields;
-            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get());
+            exporting::appendCsvAnnotationFields(out, ++position, annotation, dates.get(), options);
             out += QLatin1Char('\n');
         }
     }
@@ -61,9 +60,9 @@ QString combinedText(const QList<Book>& books, ExportFormat format, const Export
 {
     switch (format) {
     case ExportFormat::markdown:
-        return joined(books, exporting::appendMarkdown, QLatin1String("\n\n"));
+        return joined(books, exporting::appendMarkdown, QLatin1String("\n\n"), options);
     case ExportFormat::plainText:
-        return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"));
+        return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"), options);
     case ExportFormat::csv:
         return combinedCsv(books, options);
     case ExportFormat::json:

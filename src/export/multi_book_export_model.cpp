@@ -145,7 +145,18 @@ QList<Book> MultiBookExportModel::selectedBooks() const
 
 QString MultiBookExportModel::combinedText() const
 {
-    return pagelark::combinedText(selectedBooks(), m_format, m_options);
+    QList<Book> books = selectedBooks();
+    if (m_options.chapters)
+        resolveChapters(books, m_chapterTables);
+    return pagelark::combinedText(books, m_format, m_options);
+}
+
+void MultiBookExportModel::setIncludeChapters(bool include)
+{
+    if (include == m_options.chapters)
+        return;
+    m_options.chapters = include;
+    emit includeChaptersChanged();
 }
 
 void MultiBookExportModel::setIsoDates(bool iso)

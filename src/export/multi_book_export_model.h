@@ -2,6 +2,7 @@
 
 #include "export/export_format.h"
 #include "library/book.h"
+#include "metadata/chapter_table_cache.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -26,6 +27,7 @@ class MultiBookExportModel : public QAbstractListModel {
     Q_PROPERTY(bool canDeselectAll READ canDeselectAll NOTIFY selectionChanged)
     Q_PROPERTY(bool canExport READ canExport NOTIFY selectionChanged)
     Q_PROPERTY(QString suggestedFileName READ suggestedFileName NOTIFY formatChanged)
+    Q_PROPERTY(bool includeChapters READ includeChapters WRITE setIncludeChapters NOTIFY includeChaptersChanged)
 
 public:
     enum Role {
@@ -67,6 +69,9 @@ public:
     bool canDeselectAll() const { return !m_included.isEmpty(); }
     bool canExport() const { return !m_included.isEmpty(); }
     QString suggestedFileName() const;
+    // Chapter lines (and the CSV column), each book's chapters named from its package.
+    bool includeChapters() const { return m_options.chapters; }
+    void setIncludeChapters(bool include);
 
     // The ticked books in the order of the list.
     QList<Book> selectedBooks() const;
@@ -83,6 +88,7 @@ public:
 signals:
     void formatChanged();
     void selectionChanged();
+    void includeChaptersChanged();
     void isoDatesChanged();
 
 private:
@@ -92,6 +98,7 @@ private:
     QSet<QString> m_included; // asset IDs
     ExportFormat m_format = ExportFormat::markdown;
     ExportOptions m_options;
+    mutable ChapterTableCache m_chapterTables;
 };
 
 } // namespace pagelark

@@ -42,7 +42,8 @@ size_t qHash(const Annotation& a, size_t seed)
     seed = hashOptional(seed, a.creationDate);
     seed = hashOptional(seed, a.annotationUuid);
     seed = hashOptional(seed, a.colorIndex);
-    return hashOptional(seed, a.locationText);
+    seed = hashOptional(seed, a.locationText);
+    return hashOptional(seed, a.chapter);
 }
 
 QString typeName(std::int64_t type)

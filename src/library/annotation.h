@@ -29,6 +29,9 @@ struct Annotation {
     std::optional<std::int64_t> colorIndex;
     // The raw ZANNOTATIONLOCATION text (an EPUB CFI); reading order is derived from it.
     std::optional<QString> locationText;
+    // The chapter title: Apple Books' ZFUTUREPROOFING5 as loaded, replaced by the book's own table
+    // of contents once resolveChapters has seen its package.
+    std::optional<QString> chapter;
 
     bool operator==(const Annotation&) const = default;
 };

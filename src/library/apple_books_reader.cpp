@@ -39,7 +39,8 @@ const char* const AppleBooksReader::annotationsStatement = "    SELECT \n"
                                                            "        ZANNOTATIONCREATIONDATE,\n"
                                                            "        ZANNOTATIONDELETED,\n"
                                                            "        ZANNOTATIONSTYLE,\n"
-                                                           "        ZANNOTATIONUUID\n"
+                                                           "        ZANNOTATIONUUID,\n"
+                                                           "        ZFUTUREPROOFING5\n"
                                                            "    FROM ZAEANNOTATION \n"
                                                            "    ORDER BY ZANNOTATIONASSETID, ZANNOTATIONLOCATION";
 
@@ -52,7 +53,8 @@ const char* const AppleBooksReader::bookAnnotationsStatement = "    SELECT \n"
                                                                "        ZANNOTATIONCREATIONDATE,\n"
                                                                "        ZANNOTATIONDELETED,\n"
                                                                "        ZANNOTATIONSTYLE,\n"
-                                                               "        ZANNOTATIONUUID\n"
+                                                               "        ZANNOTATIONUUID,\n"
+                                                               "        ZFUTUREPROOFING5\n"
                                                                "    FROM ZAEANNOTATION \n"
                                                                "    WHERE ZANNOTATIONASSETID = ?\n"
                                                                "    ORDER BY ZANNOTATIONLOCATION";
@@ -179,6 +181,7 @@ public:
         if (!row.isNull(7))
             r.colorIndex = row.int32(7);
         r.uuid = copy(row, 8);
+        r.chapter = copy(row, 9);
         m_rows.push_back(r);
     }
 
@@ -199,6 +202,12 @@ public:
         annotation.creationDate = r.creationDate;
         annotation.colorIndex = r.colorIndex;
         annotation.annotationUuid = optionalString(r.uuid);
+        // Apple Books' own chapter title for some highlights; packages are consulted later.
+        if (r.chapter.size > 0) {
+            QString chapter = QString::fromUtf8(view(r.chapter)).simplified();
+            if (!chapter.isEmpty())
+                annotation.chapter = std::move(chapter);
+        }
         return annotation;
     }
 
@@ -208,7 +217,7 @@ private:
         qsizetype size = -1; // -1: NULL
     };
     struct Row {
-        Text assetId, selectedText, note, locationText, uuid;
+        Text assetId, selectedText, note, locationText, uuid, chapter;
         int type = 0;
         double location = 0;
         double creationDate = 0;

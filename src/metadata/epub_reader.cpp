@@ -190,14 +190,29 @@ std::optional<QString> rootfilePath(const QString& containerText)
     return containerText.mid(valueStart, end - valueStart);
 }
 
-std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath)
+std::optional<QString> regularFileInside(const QString& folderPath, const QString& relativePath)
 {
-    const QFileInfo folderInfo(folderPath);
-    if (!folderInfo.isDir())
+    // No absolute paths, no way out through ".." or a symbolic link, nothing but a regular file
+    // (a FIFO would block the open).
+    if (QDir::isAbsolutePath(relativePath) || relativePath.startsWith(QLatin1Char('/'))
+        || relativePath.startsWith(QLatin1Char('\\')))
         return std::nullopt;
-    const QDir folder(folderPath);
+    const QString canonicalFolder = QFileInfo(folderPath).canonicalFilePath();
+    const QFileInfo file(QFileInfo(QDir(folderPath).filePath(relativePath)).canonicalFilePath());
+    if (canonicalFolder.isEmpty() || !file.filePath().startsWith(canonicalFolder + QLatin1Char('/')) || !file.isFile())
+        return std::nullopt;
+    return file.filePath();
+}
 
-    QFile container(folder.filePath(QStringLiteral("META-INF/container.xml")));
+std::optional<QString> packageDocumentPath(const QString& folderPath)
+{
+    if (!QFileInfo(folderPath).isDir())
+        return std::nullopt;
+    const std::optional<QString> containerPath
+        = regularFileInside(folderPath, QStringLiteral("META-INF/container.xml"));
+    if (!containerPath)
+        return std::nullopt;
+    QFile container(*containerPath);
     if (!openRegularFile(container) || container.size() > maximumContainerSize)
         return std::nullopt;
     const QByteArray containerBytes = container.read(maximumContainerSize);
@@ -209,18 +224,15 @@ std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath)
     const std::optional<QString> packagePath = rootfilePath(containerText);
     if (!packagePath)
         return std::nullopt;
+    return regularFileInside(folderPath, *packagePath);
+}
 
-    // The package must lie inside the book folder: no absolute paths, no way out through "..".
-    if (QDir::isAbsolutePath(*packagePath) || packagePath->startsWith(QLatin1Char('/'))
-        || packagePath->startsWith(QLatin1Char('\\')))
+std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath)
+{
+    const std::optional<QString> packagePath = packageDocumentPath(folderPath);
+    if (!packagePath)
         return std::nullopt;
-    const QString packageFile = folder.filePath(*packagePath);
-    const QString canonicalFolder = folderInfo.canonicalFilePath();
-    const QString canonicalPackage = QFileInfo(packageFile).canonicalFilePath();
-    if (canonicalPackage.isEmpty() || !canonicalPackage.startsWith(canonicalFolder + QLatin1Char('/')))
-        return std::nullopt;
-
-    QFile package(canonicalPackage);
+    QFile package(*packagePath);
     if (!openRegularFile(package))
         return std::nullopt;
     BookMetadata metadata = parsePackageDocument(package);

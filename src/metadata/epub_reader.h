@@ -46,6 +46,14 @@ BookMetadata parsePackageDocument(const QByteArray& document);
 // anything else, including zipped archives, and when nothing but a language is found.
 std::optional<BookMetadata> readEPUBMetadata(const QString& folderPath);
 
+// The package document (OPF) an unpacked EPUB folder names in META-INF/container.xml, as a
+// canonical path; absent unless it is a regular file inside the folder.
+std::optional<QString> packageDocumentPath(const QString& folderPath);
+
+// The canonical path of `relativePath` below `folderPath`, only when it stays inside the folder
+// (no absolute path, no escape through ".." or a symbolic link) and names a regular file.
+std::optional<QString> regularFileInside(const QString& folderPath, const QString& relativePath);
+
 // The first full-path="…" value of a container.xml text, found by plain text search.
 std::optional<QString> rootfilePath(const QString& containerText);
 

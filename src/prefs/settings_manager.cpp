@@ -20,6 +20,9 @@ const QString appearance = QStringLiteral("appearance");
 const QString hideMissingBookData = QStringLiteral("hideMissingBookData");
 const QString useHighlightStyleColors = QStringLiteral("useHighlightStyleColors");
 const QString showStyleCodes = QStringLiteral("showStyleCodes");
+const QString includeChapterTitlesInExports = QStringLiteral("includeChapterTitlesInExports");
+const QString followAppleBooksChanges = QStringLiteral("followAppleBooksChanges");
+const QString searchIgnoresAccents = QStringLiteral("searchIgnoresAccents");
 const QString isoDatesInCsv = QStringLiteral("isoDatesInCsv");
 const QString syncAfterEachLoad = QStringLiteral("syncAfterEachLoad");
 const QString notesFolder = QStringLiteral("notesFolder");
@@ -29,6 +32,9 @@ const QString migratedLegacyPreferences = QStringLiteral("migratedLegacyPreferen
 constexpr bool defaultHideMissingBookData = false;
 constexpr bool defaultUseHighlightStyleColors = true;
 constexpr bool defaultShowStyleCodes = false;
+constexpr bool defaultIncludeChapterTitlesInExports = false;
+constexpr bool defaultFollowAppleBooksChanges = true;
+constexpr bool defaultSearchIgnoresAccents = false;
 
 QString defaultDateFormatRaw()
 {
@@ -110,6 +116,12 @@ void SettingsManager::announce(const QString& key)
         emit useHighlightStyleColorsChanged();
     } else if (key == Key::showStyleCodes) {
         emit showStyleCodesChanged();
+    } else if (key == Key::includeChapterTitlesInExports) {
+        emit includeChapterTitlesInExportsChanged();
+    } else if (key == Key::followAppleBooksChanges) {
+        emit followAppleBooksChangesChanged();
+    } else if (key == Key::searchIgnoresAccents) {
+        emit searchIgnoresAccentsChanged();
     } else if (key == Key::isoDatesInCsv) {
         emit isoDatesInCsvChanged();
     } else if (key == Key::syncAfterEachLoad) {
@@ -197,6 +209,36 @@ bool SettingsManager::hideMissingBookData() const
 void SettingsManager::setHideMissingBookData(bool hide)
 {
     write(Key::hideMissingBookData, hide);
+}
+
+bool SettingsManager::includeChapterTitlesInExports() const
+{
+    return readBool(Key::includeChapterTitlesInExports, defaultIncludeChapterTitlesInExports);
+}
+
+void SettingsManager::setIncludeChapterTitlesInExports(bool include)
+{
+    write(Key::includeChapterTitlesInExports, include);
+}
+
+bool SettingsManager::searchIgnoresAccents() const
+{
+    return readBool(Key::searchIgnoresAccents, defaultSearchIgnoresAccents);
+}
+
+void SettingsManager::setSearchIgnoresAccents(bool ignore)
+{
+    write(Key::searchIgnoresAccents, ignore);
+}
+
+bool SettingsManager::followAppleBooksChanges() const
+{
+    return readBool(Key::followAppleBooksChanges, defaultFollowAppleBooksChanges);
+}
+
+void SettingsManager::setFollowAppleBooksChanges(bool follow)
+{
+    write(Key::followAppleBooksChanges, follow);
 }
 
 bool SettingsManager::useHighlightStyleColors() const
@@ -301,6 +343,9 @@ void SettingsManager::resetToDefaults()
     write(Key::appearance, defaultAppearanceRaw());
     write(Key::hideMissingBookData, defaultHideMissingBookData);
     write(Key::useHighlightStyleColors, defaultUseHighlightStyleColors);
+    write(Key::includeChapterTitlesInExports, defaultIncludeChapterTitlesInExports);
+    write(Key::followAppleBooksChanges, defaultFollowAppleBooksChanges);
+    write(Key::searchIgnoresAccents, defaultSearchIgnoresAccents);
 }
 
 QStringList SettingsManager::legacyPreferenceDomains()

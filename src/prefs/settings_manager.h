@@ -33,6 +33,12 @@ class SettingsManager : public QObject {
     Q_PROPERTY(bool useHighlightStyleColors READ useHighlightStyleColors WRITE setUseHighlightStyleColors NOTIFY
             useHighlightStyleColorsChanged)
     Q_PROPERTY(bool showStyleCodes READ showStyleCodes WRITE setShowStyleCodes NOTIFY showStyleCodesChanged)
+    Q_PROPERTY(bool includeChapterTitlesInExports READ includeChapterTitlesInExports WRITE
+            setIncludeChapterTitlesInExports NOTIFY includeChapterTitlesInExportsChanged)
+    Q_PROPERTY(bool searchIgnoresAccents READ searchIgnoresAccents WRITE setSearchIgnoresAccents NOTIFY
+            searchIgnoresAccentsChanged)
+    Q_PROPERTY(bool followAppleBooksChanges READ followAppleBooksChanges WRITE setFollowAppleBooksChanges NOTIFY
+            followAppleBooksChangesChanged)
     Q_PROPERTY(bool isoDatesInCsv READ isoDatesInCsv WRITE setIsoDatesInCsv NOTIFY isoDatesInCsvChanged)
     Q_PROPERTY(bool syncAfterEachLoad READ syncAfterEachLoad WRITE setSyncAfterEachLoad NOTIFY syncAfterEachLoadChanged)
     Q_PROPERTY(QString notesFolder READ notesFolder WRITE setNotesFolder NOTIFY notesFolderChanged)
@@ -73,6 +79,12 @@ public:
     void setUseHighlightStyleColors(bool use);
     bool showStyleCodes() const;
     void setShowStyleCodes(bool show);
+    bool includeChapterTitlesInExports() const;
+    void setIncludeChapterTitlesInExports(bool include);
+    bool searchIgnoresAccents() const;
+    void setSearchIgnoresAccents(bool ignore);
+    bool followAppleBooksChanges() const;
+    void setFollowAppleBooksChanges(bool follow);
     bool isoDatesInCsv() const;
     void setIsoDatesInCsv(bool iso);
     // Sync into the notes folder whenever a load of the library succeeds.
@@ -119,6 +131,9 @@ signals:
     void hideMissingBookDataChanged();
     void useHighlightStyleColorsChanged();
     void showStyleCodesChanged();
+    void includeChapterTitlesInExportsChanged();
+    void searchIgnoresAccentsChanged();
+    void followAppleBooksChangesChanged();
     void isoDatesInCsvChanged();
     void syncAfterEachLoadChanged();
     void notesFolderChanged();

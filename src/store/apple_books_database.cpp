@@ -12,6 +12,10 @@ AppleBooksDatabase::AppleBooksDatabase(AppleBooksReader& reader, BackupStore& ba
     , m_backup(backup)
 {
     m_pool.setObjectName(QStringLiteral("AppleBooksDatabase"));
+    connect(&m_watcher, &DatabaseFileWatcher::changed, this, [this] {
+        if (m_followsChanges && m_dataSource == AnnotationDataSource::live)
+            startLoad(LoadKind::library, m_includeOrphans, true);
+    });
 }
 
 AppleBooksDatabase::~AppleBooksDatabase()
@@ -40,6 +44,7 @@ void AppleBooksDatabase::replaceBook(const Book& refreshed)
         if (m_books.at(i).assetId == refreshed.assetId) {
             QList<Book> books = m_books;
             books[i] = refreshed;
+            m_lastLoadFollowedChanges = false;
             setBooks(std::move(books));
             return;
         }
@@ -56,7 +61,23 @@ void AppleBooksDatabase::setDataSource(AnnotationDataSource source)
     if (m_dataSource == source)
         return;
     m_dataSource = source;
+    updateWatch();
     emit dataSourceChanged();
+}
+
+void AppleBooksDatabase::setFollowsChanges(bool follow)
+{
+    if (follow == m_followsChanges)
+        return;
+    m_followsChanges = follow;
+    updateWatch();
+    emit followsChangesChanged();
+}
+
+void AppleBooksDatabase::updateWatch()
+{
+    const bool watching = m_followsChanges && m_dataSource == AnnotationDataSource::live;
+    m_watcher.watch(watching ? m_databaseFiles : QStringList());
 }
 
 void AppleBooksDatabase::setDataSourceIndex(int index)
@@ -85,9 +106,13 @@ void AppleBooksDatabase::reapplyHighlightColors()
         this, [this] { startLoad(LoadKind::colours, false); }, Qt::QueuedConnection);
 }
 
-void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans)
+void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans, bool followingChanges)
 {
     const int generation = ++m_loadGeneration;
+    if (followingChanges)
+        m_followGeneration = generation;
+    if (kind == LoadKind::library)
+        m_includeOrphans = includeOrphans;
     m_loadRunning = true;
     updateLoading();
     setErrorMessage(QString());
@@ -116,6 +141,11 @@ void AppleBooksDatabase::finishLoad(int generation, LibraryLoad outcome)
     qCDebug(lcStore) << "Load" << generation << "finished" << (outcome.books ? "" : "without a library")
                      << outcome.errorMessage;
     if (outcome.books) {
+        m_lastLoadFollowedChanges = generation == m_followGeneration;
+        if (!outcome.databaseFiles.isEmpty()) {
+            m_databaseFiles = outcome.databaseFiles;
+            updateWatch();
+        }
         setBooks(std::move(*outcome.books));
         m_lastUpdateTime = QDateTime::currentDateTime();
         emit lastUpdateTimeChanged();

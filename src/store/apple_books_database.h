@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "library/database_diagnostics.h"
+#include "store/database_file_watcher.h"
 #include "store/library_loader.h"
 
 #include <QDateTime>
@@ -33,6 +34,7 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
     Q_PROPERTY(bool hasDiagnosticInfo READ hasDiagnosticInfo NOTIFY diagnosticInfoChanged)
     Q_PROPERTY(QVariantMap diagnostics READ diagnostics NOTIFY diagnosticInfoChanged)
+    Q_PROPERTY(bool followsChanges READ followsChanges WRITE setFollowsChanges NOTIFY followsChangesChanged)
     Q_PROPERTY(QString diagnosticsError READ diagnosticsError NOTIFY diagnosticInfoChanged)
 
 public:
@@ -70,6 +72,15 @@ public:
 
     AppleBooksReader& reader() { return m_reader; }
 
+    // While the live source is shown, a write by Apple Books to its databases (or their logs)
+    // reloads the library once the writes have been quiet for a moment. Off until turned on.
+    bool followsChanges() const { return m_followsChanges; }
+    void setFollowsChanges(bool follow);
+    DatabaseFileWatcher& fileWatcher() { return m_watcher; }
+    // The books last published came from a reload that followed Apple Books' changes: views keep
+    // the selected book, filters and scroll position.
+    bool lastLoadFollowedChanges() const { return m_lastLoadFollowedChanges; }
+
     // Waits for the background work started so far (tests and the command line).
     void waitForBackgroundWork() { m_pool.waitForDone(); }
 
@@ -80,12 +91,14 @@ signals:
     void lastUpdateTimeChanged();
     void dataSourceChanged();
     void diagnosticInfoChanged();
+    void followsChangesChanged();
     // The newest load (or colour re-apply) has published its result; `ok` is false when it failed.
     void loadFinished(bool ok);
 
 private:
     enum class LoadKind { library, colours };
-    void startLoad(LoadKind kind, bool includeOrphans);
+    void startLoad(LoadKind kind, bool includeOrphans, bool followingChanges = false);
+    void updateWatch();
     void finishLoad(int generation, LibraryLoad outcome);
     void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
     void updateLoading();
@@ -106,6 +119,12 @@ private:
 
     int m_loadGeneration = 0; // the newest load started
     bool m_loadRunning = false; // that newest load has not finished
+    int m_followGeneration = -1; // the newest load a change started
+    bool m_lastLoadFollowedChanges = false;
+    bool m_includeOrphans = false; // of the last library load, for the loads that follow changes
+    bool m_followsChanges = false;
+    QStringList m_databaseFiles; // of the last successful live load
+    DatabaseFileWatcher m_watcher;
     int m_diagnosticsGeneration = 0;
     bool m_diagnosticsRunning = false;
 

@@ -42,6 +42,8 @@ LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, Annotatio
             if (backup)
                 backup->merge(loaded.value());
             load.books = std::move(loaded).value();
+            if (const auto paths = reader.locateDatabaseFiles())
+                load.databaseFiles = { paths.value().library, paths.value().annotations };
         }
     }
     qCDebug(lcStore).noquote() << "Loaded from" << displayName(source) << "in" << elapsed.elapsed()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ struct LibraryLoad {
     std::optional<QList<Book>> books; // none when the load failed
     // Why the load failed, or why the library it gives is empty (an empty backup).
     QString errorMessage;
+    // The library and annotation databases a successful live load read, for watching.
+    QStringList databaseFiles;
 };
 
 inline const QString emptyBackupMessage

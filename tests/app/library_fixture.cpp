@@ -5,6 +5,7 @@
 #include "library/annotation.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace pagelark::test {
 
@@ -31,6 +32,10 @@ void writeSmallLibrary(const QString& documents)
     fixture.addBook({ .assetId = QStringLiteral("MEDS"),
         .title = QStringLiteral("Meditations"),
         .author = QStringLiteral("Marcus Aurelius") });
+    // Walden's chapters are Apple Books' own (no package on disk).
+    const QHash<QString, QString> chapters { { QStringLiteral("W-1"), QStringLiteral("Economy") },
+        { QStringLiteral("W-2"), QStringLiteral("Where I Lived, and What I Lived For") },
+        { QStringLiteral("W-4"), QStringLiteral("Conclusion") } };
     auto add = [&](QString asset, qint64 type, std::optional<QString> text, std::optional<QString> note, double daysAgo,
                    qint64 style, QString uuid, QString cfiStep) {
         fixture.addAnnotation({ .assetId = asset,
@@ -41,7 +46,8 @@ void writeSmallLibrary(const QString& documents)
             .creationDate = appleSecondsDaysAgo(daysAgo),
             .deleted = 0,
             .style = style,
-            .uuid = uuid });
+            .uuid = uuid,
+            .chapter = chapters.contains(uuid) ? std::optional(chapters.value(uuid)) : std::nullopt });
     };
     add(QStringLiteral("WALDEN"), 2, QStringLiteral("Simplify, simplify."), std::nullopt, 40, 3, QStringLiteral("W-1"),
         QStringLiteral("4"));

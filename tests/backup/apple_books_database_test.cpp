@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -260,4 +261,57 @@ TEST_F(LibraryStoreTest, replaceBookSwapsTheFirstBookWithTheSameAssetId)
     EXPECT_EQ(database.totalAnnotations(), 2);
     database.replaceBook(Book { .assetId = "UNKNOWN" });
     EXPECT_EQ(database.books().size(), 2);
+}
+
+TEST_F(LibraryStoreTest, aWriteToTheLogReloadsOnceAfterAQuietPeriod)
+{
+    fixture.setKeepWriteAheadLog(true);
+    addBook("A", { 4 });
+    ASSERT_TRUE(fixture.write());
+    database.fileWatcher().setQuietPeriod(400);
+    database.setFollowsChanges(true);
+    load();
+    ASSERT_EQ(database.totalAnnotations(), 1);
+    EXPECT_FALSE(database.lastLoadFollowedChanges());
+    const QString log = fixture.annotationsPath() + QStringLiteral("-wal");
+    ASSERT_TRUE(QFile::exists(log));
+    EXPECT_TRUE(database.fileWatcher().watchedDatabases().contains(fixture.annotationsPath()));
+
+    // Apple Books saves a highlight (in several writes): one reload follows, and it reads the row.
+    QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
+    QSignalSpy finished(&database, &AppleBooksDatabase::loadFinished);
+    const auto insert = [&](int step) {
+        const QString row = QStringLiteral("INSERT INTO ZAEANNOTATION (ZANNOTATIONASSETID, ZANNOTATIONSELECTEDTEXT, "
+                                           "ZANNOTATIONTYPE, ZANNOTATIONLOCATION, ZANNOTATIONDELETED, ZANNOTATIONUUID) "
+                                           "VALUES ('A', 'new %1', 2, '%2', 0, 'A-new-%1');");
+        // Two rows in two transactions, into the log, as Apple Books leaves it.
+        return executeSql(
+            fixture.annotationsPath(), row.arg(step).arg(cfi(step)) + row.arg(step + 1).arg(cfi(step + 1)), true);
+    };
+    ASSERT_TRUE(insert(6));
+    ASSERT_TRUE(QFile::exists(log));
+    ASSERT_TRUE(waitFor([&] { return books.count() >= 1 && !database.isLoading(); }));
+    backup.waitUntilIdle();
+    EXPECT_EQ(database.totalAnnotations(), 3);
+    EXPECT_TRUE(database.lastLoadFollowedChanges());
+    QTest::qWait(1200); // the app's own read must not set off another
+    EXPECT_EQ(books.count(), 1);
+    ASSERT_EQ(finished.count(), 1); // reported like any load
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(backup.annotationCount(), 3); // fed like any live load
+
+    // Turned off, or showing the backup: writes are not followed.
+    const struct {
+        bool follow;
+        AnnotationDataSource source;
+    } quiet[] = { { false, AnnotationDataSource::live }, { true, AnnotationDataSource::backup } };
+    int step = 10;
+    for (const auto& c : quiet) {
+        database.setFollowsChanges(c.follow);
+        database.setDataSource(c.source);
+        books.clear();
+        ASSERT_TRUE(insert(step += 2));
+        QTest::qWait(1000);
+        EXPECT_EQ(books.count(), 0) << c.follow;
+    }
 }

@@ -190,3 +190,60 @@ TEST_F(AnnotationListModelTest, anotherBookResetsThePaneButKeepsTheOrder)
     EXPECT_EQ(model.emptyStateMessage(), QString());
     EXPECT_FALSE(model.showsTypeFilter());
 }
+
+TEST_F(AnnotationListModelTest, chapterSectionsOnlyInReadingOrder)
+{
+    Book book = sampleBook();
+    const std::optional<QString> chapters[]
+        = { QStringLiteral("I"), QStringLiteral("I"), std::nullopt, QStringLiteral("II"), QStringLiteral("II") };
+    for (qsizetype i = 0; i < book.annotations.size(); ++i)
+        book.annotations[i].chapter = chapters[i];
+    model.setBook(book);
+    const auto column = [&](int role) {
+        QStringList values;
+        for (int row = 0; row < model.rowCount(); ++row)
+            values << model.index(row).data(role).toString();
+        return values;
+    };
+    EXPECT_EQ(column(AnnotationListModel::ChapterRole), QStringList({ "I", "I", "", "II", "II" }));
+    EXPECT_EQ(column(AnnotationListModel::SectionRole), QStringList(5, QString()));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setAnnotationSort(AnnotationSortOption::readingOrder);
+    EXPECT_EQ(numberedTexts(model),
+        QStringList({ "You have power over your mind", "Remember this", "The happiness of your life",
+            "Waste no more time", "Undated passage" }));
+    EXPECT_EQ(column(AnnotationListModel::SectionRole), QStringList({ "I", "I", "", "II", "II" }));
+    ASSERT_FALSE(changed.isEmpty()); // views redraw their headers
+    model.setAnnotationSort(AnnotationSortOption::dateOldest);
+    EXPECT_EQ(column(AnnotationListModel::SectionRole), QStringList(5, QString()));
+}
+
+TEST_F(AnnotationListModelTest, searchIgnoringAccentsFoldsLikeTheLibrarySearch)
+{
+    Book book = sampleBook();
+    book.annotations[0].selectedText = QStringLiteral("Le café naïf");
+    book.annotations[1].note = QStringLiteral("ﬁnal STRASSE");
+    model.setBook(book);
+    const struct {
+        const char* query;
+        int plain, ignoringAccents;
+    } cases[] = {
+        { "café", 1, 1 },
+        { "cafe", 0, 1 },
+        { "NAIF", 0, 1 },
+        { "naïf", 1, 1 },
+        { "final", 1, 1 }, // the ligature
+        { "straße", 1, 1 },
+        { "xyz", 0, 0 },
+    };
+    for (const auto& c : cases) {
+        model.setSearchText(QString::fromUtf8(c.query));
+        model.setSearchIgnoresAccents(false);
+        EXPECT_EQ(model.filteredCount(), c.plain) << c.query;
+        model.setSearchIgnoresAccents(true);
+        EXPECT_EQ(model.filteredCount(), c.ignoringAccents) << c.query;
+    }
+    model.clearFilters();
+    EXPECT_TRUE(model.searchIgnoresAccents()); // a setting, not a filter
+}

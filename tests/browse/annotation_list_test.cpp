@@ -58,8 +58,8 @@ AnnotationFilter withSearch(const QString& search)
 
 TEST(AnnotationSortOptionTest, namesUseAnEnDash)
 {
-    const QStringList names
-        = { "Date (Newest)", "Date (Oldest)", QString::fromUtf8("Text (A–Z)"), QString::fromUtf8("Text (Z–A)") };
+    const QStringList names = { "Date (Newest)", "Date (Oldest)", QString::fromUtf8("Text (A–Z)"),
+        QString::fromUtf8("Text (Z–A)"), "Reading Order" };
     for (size_t i = 0; i < allAnnotationSortOptions.size(); ++i) {
         EXPECT_EQ(displayName(allAnnotationSortOptions[i]), names[qsizetype(i)]);
         EXPECT_EQ(annotationSortOptionFromName(caseName(allAnnotationSortOptions[i])), allAnnotationSortOptions[i]);

@@ -208,10 +208,11 @@ TEST(HelpTopics, shortcutsUseThePlatformNotation)
     };
     EXPECT_EQ(keys(linux),
         (QStringList { QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Shift+,"),
-            QStringLiteral("Ctrl+?"), QStringLiteral("Ctrl+W"), QStringLiteral("Ctrl+Q") }));
+            QStringLiteral("Ctrl+Shift+F"), QStringLiteral("Ctrl+?"), QStringLiteral("Ctrl+W"),
+            QStringLiteral("Ctrl+Q") }));
     EXPECT_EQ(keys(mac),
-        (QStringList { QStringLiteral("⌘R"), QStringLiteral("⌘,"), QStringLiteral("⇧⌘,"), QStringLiteral("⌘?"),
-            QStringLiteral("⌘W"), QStringLiteral("⌘Q") }));
+        (QStringList { QStringLiteral("⌘R"), QStringLiteral("⌘,"), QStringLiteral("⇧⌘,"), QStringLiteral("⇧⌘F"),
+            QStringLiteral("⌘?"), QStringLiteral("⌘W"), QStringLiteral("⌘Q") }));
     EXPECT_EQ(std::get<HelpBlock::Shortcuts>(buildHelpTopics(mac).last().blocks.first().value).shortcuts.first(),
         (HelpShortcut {
             QStringLiteral("⌘R"), QStringLiteral("Refresh the annotations for the book you are reading") }));

@@ -113,5 +113,5 @@ TEST(HelpViewModel, blocksBecomeMapsTheViewsRender)
     const QVariantMap topic = HelpViewModel::topicMap(helpTopics().last());
     const QVariantMap table = topic.value(QStringLiteral("blocks")).toList().first().toMap();
     EXPECT_EQ(table.value(QStringLiteral("kind")).toString(), QStringLiteral("shortcuts"));
-    EXPECT_EQ(table.value(QStringLiteral("shortcuts")).toList().size(), 6);
+    EXPECT_EQ(table.value(QStringLiteral("shortcuts")).toList().size(), 7);
 }

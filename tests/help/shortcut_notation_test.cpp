@@ -15,6 +15,7 @@ TEST(HelpShortcutNotation, matchesQtNativeText)
         Qt::CTRL | Qt::Key_R,
         Qt::CTRL | Qt::Key_Comma,
         Qt::CTRL | Qt::SHIFT | Qt::Key_Comma,
+        Qt::CTRL | Qt::SHIFT | Qt::Key_F,
         Qt::CTRL | Qt::Key_Question,
         Qt::CTRL | Qt::Key_W,
         Qt::CTRL | Qt::Key_Q,
@@ -31,7 +32,7 @@ TEST(HelpShortcutNotation, matchesQtNativeText)
         std::get<HelpBlock::Shortcuts>(helpTopics().last().blocks.first().value).shortcuts)
         shown << shortcut.keys;
     QStringList native;
-    for (qsizetype i = 0; i < 6; ++i)
+    for (qsizetype i = 0; i < 7; ++i)
         native << QKeySequence(combinations[i]).toString(QKeySequence::NativeText);
     EXPECT_EQ(shown, native);
 }

@@ -248,8 +248,8 @@ bool AppleBooksFixture::writeAnnotations(const QString& path) const
             "INSERT INTO ZAEANNOTATION (Z_ENT, Z_OPT, ZANNOTATIONASSETID, ZANNOTATIONSELECTEDTEXT, "
             "ZANNOTATIONREPRESENTATIVETEXT, ZANNOTATIONNOTE, ZANNOTATIONTYPE, ZANNOTATIONLOCATION, "
             "ZANNOTATIONCREATIONDATE, ZANNOTATIONMODIFICATIONDATE, ZANNOTATIONDELETED, ZANNOTATIONSTYLE, "
-            "ZANNOTATIONISUNDERLINE, ZANNOTATIONUUID, ZPLLOCATIONRANGESTART, ZPLLOCATIONRANGEEND) "
-            "VALUES (2, 1, ?1, ?2, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+            "ZANNOTATIONISUNDERLINE, ZANNOTATIONUUID, ZPLLOCATIONRANGESTART, ZPLLOCATIONRANGEEND, ZFUTUREPROOFING5) "
+            "VALUES (2, 1, ?1, ?2, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
         for (const FixtureAnnotation& a : m_annotations) {
             insert.bind(1, a.assetId);
             insert.bind(2, a.selectedText);
@@ -269,6 +269,7 @@ bool AppleBooksFixture::writeAnnotations(const QString& path) const
             const qint64 length = a.selectedText ? a.selectedText->size() : 0;
             insert.bind(11, std::optional<qint64>(0));
             insert.bind(12, std::optional<qint64>(length));
+            insert.bind(13, a.chapter);
             insert.run();
         }
     }
@@ -278,9 +279,11 @@ bool AppleBooksFixture::writeAnnotations(const QString& path) const
     return db.ok();
 }
 
-bool executeSql(const QString& databasePath, const QString& sql)
+bool executeSql(const QString& databasePath, const QString& sql, bool keepWriteAheadLog)
 {
     Database db(databasePath);
+    if (keepWriteAheadLog)
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db.exec(sql.toUtf8().constData());
     return db.ok();
 }

@@ -27,6 +27,7 @@ struct FixtureAnnotation {
     std::optional<double> creationDate;
     std::optional<qint64> deleted, style;
     std::optional<QString> uuid;
+    std::optional<QString> chapter; // ZFUTUREPROOFING5
 };
 
 // Writes an Apple Books–shaped Documents folder:
@@ -66,6 +67,6 @@ private:
 };
 
 // Runs SQL on a database file (tests use it to break a fixture in a chosen way).
-bool executeSql(const QString& databasePath, const QString& sql);
+bool executeSql(const QString& databasePath, const QString& sql, bool keepWriteAheadLog = false);
 
 } // namespace pagelark::fixture

@@ -23,7 +23,9 @@ int main(int argc, char* argv[])
         QStringLiteral("annotations"), QStringLiteral("Number of annotations to generate."), QStringLiteral("M"));
     const QCommandLineOption seed(
         QStringLiteral("seed"), QStringLiteral("Seed of the generator."), QStringLiteral("S"), QStringLiteral("1"));
-    parser.addOptions({ demo, books, annotations, seed });
+    const QCommandLineOption epubFolders(QStringLiteral("epub-folders"),
+        QStringLiteral("With --books: also write an EPUB folder (spine and table of contents) per book."));
+    parser.addOptions({ demo, books, annotations, seed, epubFolders });
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("The folder to write."));
 
     QTextStream err(stderr);
@@ -37,8 +39,9 @@ int main(int argc, char* argv[])
     }
     const QStringList positional = parser.positionalArguments();
     const bool generate = parser.isSet(books) || parser.isSet(annotations);
-    if (positional.size() != 1 || parser.isSet(demo) == generate) {
-        err << "Usage: make-sample-library --demo OUTDIR | --books N --annotations M [--seed S] OUTDIR" << Qt::endl;
+    if (positional.size() != 1 || parser.isSet(demo) == generate || (parser.isSet(epubFolders) && !generate)) {
+        err << "Usage: make-sample-library --demo OUTDIR | --books N --annotations M [--seed S] [--epub-folders] OUTDIR"
+            << Qt::endl;
         return 2;
     }
 
@@ -54,6 +57,7 @@ int main(int argc, char* argv[])
             = parser.value(annotations).isEmpty() ? options.annotations : parser.value(annotations).toInt(&ok);
         parsed = parsed && ok && options.annotations >= 0;
         options.seed = parser.value(seed).toULongLong(&ok);
+        options.epubFolders = parser.isSet(epubFolders);
         parsed = parsed && ok;
         if (!parsed) {
             err << "--books, --annotations and --seed take whole numbers (at least one book)." << Qt::endl;

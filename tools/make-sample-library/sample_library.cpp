@@ -1,6 +1,7 @@
 #include "sample_library.h"
 
 #include "apple_books_fixture_writer.h"
+#include "epub_package.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,9 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -67,39 +68,47 @@ QString slug(const QString& title)
     return result.isEmpty() ? QStringLiteral("book") : result;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+TocNode tocNode(const QJsonObject& entry);
+
+// Entries as written, where {"chapters": {"from": 1, "to": 23, "spine": 2, "title": "Chapter %1",
+// "names": {"7": "The Chapel"}}} stands for a numbered run ("Chapter 7. The Chapel" at spine 8).
+QList<TocNode> tocNodes(const QJsonArray& entries)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
+    QList<TocNode> nodes;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QJsonObject run = entry.value(QStringLiteral("chapters")).toObject();
+        if (run.isEmpty()) {
+            nodes.append(tocNode(entry));
+            continue;
+        }
+        const int first = run.value(QStringLiteral("from")).toInt();
+        const QJsonObject names = run.value(QStringLiteral("names")).toObject();
+        for (int number = first; number <= run.value(QStringLiteral("to")).toInt(); ++number) {
+            QString title = run.value(QStringLiteral("title")).toString().arg(number);
+            if (names.contains(QString::number(number)))
+                title += QStringLiteral(". ") + names.value(QString::number(number)).toString();
+            nodes.append({ title, run.value(QStringLiteral("spine")).toInt() + number - first });
+        }
     }
-    return true;
+    return nodes;
 }
 
-QString xml(const QString& text)
+TocNode tocNode(const QJsonObject& entry)
 {
-    return text.toHtmlEscaped();
+    return { entry.value(QStringLiteral("title")).toString(), entry.value(QStringLiteral("spine")).toInt(),
+        entry.value(QStringLiteral("fragment")).toString(),
+        tocNodes(entry.value(QStringLiteral("children")).toArray()) };
 }
 
-// An unzipped EPUB the way Apple Books keeps it: a folder with container.xml and the package.
+// An unzipped EPUB the way Apple Books keeps it: a folder with container.xml, the package, its
+// table of contents and the text.
 bool writeEpubFolder(const QString& folder, const QJsonObject& book, const QJsonObject& epub, QString* error)
 {
-    const QByteArray container = R"(<?xml version="1.0" encoding="UTF-8"?>
-<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
-  <rootfiles>
-    <rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/>
-  </rootfiles>
-</container>
-)";
-    QString opf = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="BookId">
-  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:opf="http://www.idpf.org/2007/opf">
-)");
+    QString metadata;
     const auto element = [&](const QString& name, const QString& value, const QString& attributes = {}) {
         if (!value.isEmpty())
-            opf += QStringLiteral("    <%1%2>%3</%1>\n").arg(name, attributes, xml(value));
+            metadata += QStringLiteral("    <%1%2>%3</%1>\n").arg(name, attributes, value.toHtmlEscaped());
     };
     element(QStringLiteral("dc:title"), book.value(QStringLiteral("title")).toString());
     element(QStringLiteral("dc:creator"), book.value(QStringLiteral("author")).toString(),
@@ -112,23 +121,13 @@ bool writeEpubFolder(const QString& folder, const QJsonObject& book, const QJson
     for (const QJsonValue& subject : epub.value(QStringLiteral("subjects")).toArray())
         element(QStringLiteral("dc:subject"), subject.toString());
     element(QStringLiteral("dc:language"), epub.value(QStringLiteral("language")).toString());
-    opf += QStringLiteral(R"(  </metadata>
-  <manifest>
-    <item id="text" href="text.xhtml" media-type="application/xhtml+xml"/>
-  </manifest>
-  <spine>
-    <itemref idref="text"/>
-  </spine>
-</package>
-)");
-    const QString text = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<html xmlns="http://www.w3.org/1999/xhtml"><head><title>%1</title></head><body><h1>%1</h1></body></html>
-)")
-                             .arg(xml(book.value(QStringLiteral("title")).toString()));
-    return writeFile(folder + QStringLiteral("/mimetype"), "application/epub+zip", error)
-        && writeFile(folder + QStringLiteral("/META-INF/container.xml"), container, error)
-        && writeFile(folder + QStringLiteral("/OEBPS/content.opf"), opf.toUtf8(), error)
-        && writeFile(folder + QStringLiteral("/OEBPS/text.xhtml"), text.toUtf8(), error);
+
+    const QJsonObject toc = epub.value(QStringLiteral("toc")).toObject();
+    EpubContents contents;
+    contents.spineItems = std::max(1, toc.value(QStringLiteral("spine")).toInt());
+    contents.ncx = toc.value(QStringLiteral("format")).toString() == QLatin1String("ncx");
+    contents.toc = tocNodes(toc.value(QStringLiteral("entries")).toArray());
+    return writeEpubPackage(folder, book.value(QStringLiteral("title")).toString(), metadata, contents, error);
 }
 
 // What years of reading leave in Apple Books' databases besides tidy rows. Each row here is
@@ -341,6 +340,31 @@ const char* const lastNames[] = { "Abernathy", "Brennan", "Castellanos", "Dubois
 const char* const genres[] = { "Fiction", "Literary Fiction", "Mysteries & Thrillers", "Science Fiction & Fantasy",
     "Biographies & Memoirs", "History", "Philosophy", "Science & Nature", "Business & Personal Finance", "Poetry" };
 
+// A book's table of contents in one of the shapes real books have: an EPUB 3 nav or an EPUB 2
+// NCX, flat or in parts (a part sharing the file of its first chapter), with every seventh
+// chapter left out of the table. Spine item 1 is the title page, chapter c is item c + 1: the
+// generated locations name items 2 to 61.
+EpubContents generatedContents(int book)
+{
+    EpubContents contents;
+    contents.spineItems = 61;
+    contents.ncx = book % 2 == 1;
+    contents.writeText = false;
+    const bool parts = book % 3 == 0;
+    QList<TocNode>* entries = &contents.toc;
+    for (int chapter = 1; chapter <= 60; ++chapter) {
+        if (parts && chapter % 10 == 1) {
+            contents.toc.append({ QStringLiteral("Part %1").arg(chapter / 10 + 1), chapter + 1 });
+            entries = &contents.toc.last().children;
+        }
+        if (chapter % 7 == 0)
+            continue;
+        const char* word = titleWords[size_t(book + chapter) % std::size(titleWords)];
+        entries->append({ QStringLiteral("Chapter %1: %2").arg(chapter).arg(QString::fromUtf8(word)), chapter + 1 });
+    }
+    return contents;
+}
+
 class Generator {
 public:
     explicit Generator(quint64 seed)
@@ -405,10 +429,20 @@ bool writeGeneratedLibrary(const QString& outputFolder, const GeneratorOptions& 
 
     // A fixed "now" keeps the output identical for identical options.
     const double now = 790000000.0;
+    const QDir output(QDir(outputFolder).absolutePath());
     QStringList assetIds;
     for (int i = 0; i < options.books; ++i) {
         const QString assetId = random.hex(32);
         assetIds << assetId;
+        QString path
+            = QStringLiteral("/Users/reader/Library/Mobile Documents/iCloud~com~apple~iBooks/Documents/%1.epub")
+                  .arg(assetId);
+        if (options.epubFolders) {
+            path = output.filePath(QStringLiteral("Books/%1.epub").arg(assetId));
+            if (!writeEpubPackage(
+                    path, assetId, QStringLiteral("    <dc:language>en</dc:language>\n"), generatedContents(i), error))
+                return false;
+        }
         const int titleLength = 1 + random.below(4);
         QStringList title;
         for (int w = 0; w < titleLength; ++w)
@@ -419,8 +453,7 @@ bool writeGeneratedLibrary(const QString& outputFolder, const GeneratorOptions& 
             .title = (random.chance(0.4) ? QStringLiteral("The ") : QString()) + title.join(u' '),
             .author = random.pick(firstNames) + u' ' + random.pick(lastNames),
             .genre = random.chance(0.9) ? std::optional<QString>(random.pick(genres)) : std::nullopt,
-            .path = QStringLiteral("/Users/reader/Library/Mobile Documents/iCloud~com~apple~iBooks/Documents/%1.epub")
-                        .arg(assetId),
+            .path = path,
             .epubId = random.chance(0.7) ? std::optional<QString>(QStringLiteral("urn:uuid:") + random.uuid().toLower())
                                          : std::nullopt,
             .language = QStringLiteral("en"),

@@ -13,6 +13,9 @@ struct GeneratorOptions {
     int books = 2000;
     int annotations = 200000;
     quint64 seed = 1;
+    // An EPUB folder per book under OUTDIR/Books (spine, nav or NCX; no text files), named by
+    // the library rows, so chapters can be measured. The annotation rows stay the same.
+    bool epubFolders = false;
 };
 
 // A large, deterministic library for benchmarks: the same options always give the same files.

@@ -18,6 +18,8 @@ Rectangle {
     property string annotationId
     property string annotationUuid
     property bool isSelected: false
+    // The chapter the passage is in; empty when unknown.
+    property string chapter
     // The card the keyboard works on in its list: only its buttons are Tab stops.
     property bool isCurrent: false
     signal toggleSelection()
@@ -247,6 +249,17 @@ Rectangle {
                     card.setCopiedMark(!card.isCopiedChecked)
                 }
             }
+        }
+
+        Text {
+            objectName: "chapterCaption"
+            visible: card.chapter.length > 0
+            Layout.fillWidth: true
+            text: card.chapter
+            elide: Text.ElideRight
+            font.pixelSize: theme.caption
+            font.italic: true
+            color: theme.secondaryText
         }
 
         // The passage and the note are wrapped text whose height follows their width. They are

@@ -40,6 +40,28 @@ Item {
         function onBookChanged() { cardList.currentIndex = cardList.count > 0 ? 0 : -1 }
     }
 
+    // A reload that followed Apple Books' changes resets the list: keep the reader's place.
+    property real followedContentY: 0
+    Connections {
+        target: root.controller ?? null
+        ignoreUnknownSignals: true
+        function onAboutToFollowChanges() { root.followedContentY = cardList.contentY }
+        function onFollowedChanges() {
+            cardList.contentY = root.followedContentY
+            cardList.returnToBounds()
+        }
+    }
+
+    // Scrolls the card at `row` into the middle of the list and flashes it.
+    function revealCard(row) {
+        if (row < 0 || row >= cardList.count)
+            return
+        cardList.positionViewAtIndex(row, ListView.Center)
+        const holder = cardList.itemAtIndex(row)
+        if (holder)
+            holder.flash()
+    }
+
     function startExport(scope, format) {
         pendingScope = scope
         pendingFormat = format
@@ -446,6 +468,26 @@ Item {
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Annotations")
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                // Chapter headers: the model gives sections only in reading order.
+                section.property: "section"
+                section.delegate: Item {
+                    required property string section
+                    width: ListView.view.width
+                    height: section.length > 0 ? sectionTitle.implicitHeight + 10 : 0
+                    Text {
+                        id: sectionTitle
+                        objectName: "chapterHeader"
+                        visible: parent.section.length > 0
+                        x: 20
+                        width: parent.width - 40
+                        anchors.bottom: parent.bottom
+                        text: parent.section
+                        elide: Text.ElideRight
+                        font.pixelSize: theme.body
+                        font.weight: Font.DemiBold
+                        color: theme.text
+                    }
+                }
 
                 onCountChanged: if (currentIndex < 0 || currentIndex >= count) currentIndex = count > 0 ? 0 : -1
 
@@ -505,6 +547,12 @@ Item {
                     id: cardHolder
                     required property int index
                     required property var model
+                    // How often this card was flashed to point it out (a search result opened).
+                    property int flashes: 0
+                    function flash() {
+                        flashes += 1
+                        flashAnimation.restart()
+                    }
                     readonly property alias card: cardView
                     width: ListView.view.width
                     implicitHeight: cardView.implicitHeight
@@ -525,12 +573,30 @@ Item {
                         annotationId: cardHolder.model.annotationId
                         annotationUuid: cardHolder.model.uuid || ""
                         isSelected: cardHolder.model.isSelected
+                        chapter: cardHolder.model.chapter || ""
                         isCurrent: cardHolder.ListView.isCurrentItem
                         onToggleSelection: {
                             cardList.currentIndex = cardHolder.index
                             root.toggleCard(cardHolder.index)
                         }
                         onUsed: cardList.currentIndex = cardHolder.index
+                    }
+                    Rectangle {
+                        id: flashOverlay
+                        x: cardView.x
+                        width: cardView.width
+                        height: cardView.height
+                        radius: 10
+                        color: "transparent"
+                        border.width: 3
+                        border.color: theme.accent
+                        opacity: 0
+                        SequentialAnimation {
+                            id: flashAnimation
+                            loops: 2
+                            NumberAnimation { target: flashOverlay; property: "opacity"; to: 1; duration: 220 }
+                            NumberAnimation { target: flashOverlay; property: "opacity"; to: 0; duration: 420 }
+                        }
                     }
                 }
             }

@@ -21,6 +21,14 @@ Item {
         displaySettings: settings
         copiedMarks: copiedStore
         bookPreferences: bookPrefs
+        // The pane may be loading the book just selected: reveal once it is there.
+        onRevealAnnotation: row => Qt.callLater(() => { if (detailLoader.item) detailLoader.item.revealCard(row) })
+    }
+
+    Shortcut {
+        objectName: "searchHighlightsShortcut"
+        sequence: "Ctrl+Shift+F"
+        onActivated: sidebar.searchHighlights()
     }
 
     NotesSyncController {
@@ -310,6 +318,8 @@ Item {
                             visible: !(database.isLoading && controller.storeBookCount === 0)
                                      && database.errorMessage.length === 0
                             library: controller.library
+                            librarySearch: controller.librarySearch
+                            onResultChosen: row => controller.openSearchResult(row)
                         }
                     }
                 }

@@ -254,9 +254,40 @@ ScrollView {
         }
 
         FormSection {
+            title: qsTr("Apple Books and Search")
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            SwitchRow {
+                objectName: "followAppleBooksChanges"
+                title: qsTr("Follow Changes in Apple Books")
+                explanation: qsTr("Reload a couple of seconds after Apple Books saves a highlight or note")
+                help: qsTr("Watch Apple Books' database while the library is shown from Apple Books")
+                checked: root.settings ? root.settings.followAppleBooksChanges : true
+                onToggled: checked => root.settings.followAppleBooksChanges = checked
+            }
+            SwitchRow {
+                objectName: "searchIgnoresAccents"
+                divider: false
+                title: qsTr("Ignore Accents When Searching a Book")
+                explanation: qsTr("The pane's search finds \u201ccafe\u201d in \u201cCaf\u00e9\u201d, as the search of all highlights does")
+                help: qsTr("Compare the pane's search without case, accents or ligatures")
+                checked: root.settings ? root.settings.searchIgnoresAccents : false
+                onToggled: checked => root.settings.searchIgnoresAccents = checked
+            }
+        }
+
+        FormSection {
             title: qsTr("Export and Sync")
             Layout.leftMargin: 20
             Layout.rightMargin: 20
+            SwitchRow {
+                objectName: "includeChapterTitlesInExports"
+                title: qsTr("Include Chapter Titles in Exports")
+                explanation: qsTr("A chapter line above each chapter's first annotation; a Chapter column in CSV")
+                help: qsTr("Chapters come from the book's EPUB on this computer, or from Apple Books")
+                checked: root.settings ? root.settings.includeChapterTitlesInExports : false
+                onToggled: checked => root.settings.includeChapterTitlesInExports = checked
+            }
             SwitchRow {
                 objectName: "isoDatesInCsv"
                 divider: false

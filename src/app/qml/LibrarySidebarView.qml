@@ -7,7 +7,22 @@ Item {
     id: root
     // A LibraryListModel.
     property var library
+    // A LibrarySearchModel: the Highlights scope.
+    property var librarySearch
     property alias list: list
+    property alias searchField: search
+    // 0 Books (titles and authors), 1 Highlights (every passage and note).
+    property int scope: 0
+    readonly property bool searchingHighlights: scope === 1
+    // A highlight result was chosen (its row in librarySearch).
+    signal resultChosen(int row)
+
+    // Ctrl+Shift+F: the Highlights scope with the search field ready to type in.
+    function searchHighlights() {
+        scope = 1
+        search.field.forceActiveFocus()
+        search.field.selectAll()
+    }
     property alias search: search
 
     // Selects the book in `row` (clamped to the list) and scrolls it into view.
@@ -43,15 +58,39 @@ Item {
             Layout.bottomMargin: 10
             spacing: 8
 
+            SegmentedControl {
+                objectName: "searchScope"
+                Layout.fillWidth: true
+                options: [qsTr("Books"), qsTr("Highlights")]
+                currentIndex: root.scope
+                help: qsTr("Search book titles and authors, or the text of every highlight and note")
+                onActivated: index => root.scope = index
+            }
             AppSearchField {
                 id: search
                 objectName: "librarySearch"
                 Layout.fillWidth: true
-                prompt: qsTr("Search title or author")
-                text: root.library ? root.library.searchText : ""
-                onTextChanged: if (root.library && root.library.searchText !== text) root.library.searchText = text
+                prompt: root.searchingHighlights ? qsTr("Search all highlights and notes") : qsTr("Search title or author")
+                text: root.searchingHighlights ? (root.librarySearch ? root.librarySearch.query : "")
+                                               : (root.library ? root.library.searchText : "")
+                onTextChanged: {
+                    if (root.searchingHighlights) {
+                        if (root.librarySearch && root.librarySearch.query !== text)
+                            root.librarySearch.query = text
+                    } else if (root.library && root.library.searchText !== text) {
+                        root.library.searchText = text
+                    }
+                }
+            }
+            Text {
+                objectName: "highlightSearchSummary"
+                visible: root.searchingHighlights && text.length > 0
+                text: root.librarySearch ? root.librarySearch.summary : ""
+                font.pixelSize: theme.caption
+                color: theme.secondaryText
             }
             RowLayout {
+                visible: !root.searchingHighlights
                 Layout.fillWidth: true
                 spacing: 6
                 FilterPopup {
@@ -96,10 +135,88 @@ Item {
             Layout.fillHeight: true
 
             ListView {
+                id: results
+                objectName: "highlightResults"
+                anchors.fill: parent
+                visible: root.searchingHighlights && count > 0
+                clip: true
+                model: root.searchingHighlights ? root.librarySearch : null
+                boundsBehavior: Flickable.StopAtBounds
+                topMargin: 6
+                bottomMargin: 6
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                section.property: "bookKey"
+                section.delegate: Item {
+                    required property string section
+                    width: ListView.view.width
+                    height: sectionText.implicitHeight + 12
+                    Text {
+                        id: sectionText
+                        objectName: "resultBookHeader"
+                        x: 12
+                        width: parent.width - 24
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 3
+                        // The key is "<place>\t<asset ID>"; the title comes from the group's first row.
+                        text: root.librarySearch ? root.librarySearch.titleOfGroup(parent.section) : ""
+                        elide: Text.ElideRight
+                        font.pixelSize: theme.caption
+                        font.weight: Font.DemiBold
+                        color: theme.secondaryText
+                    }
+                }
+                delegate: ItemDelegate {
+                    id: resultRow
+                    required property int index
+                    required property string selectedText
+                    required property string note
+                    required property string chapter
+                    required property string typeName
+                    objectName: "highlightResult" + index
+                    width: ListView.view.width
+                    padding: 8
+                    leftPadding: 12
+                    rightPadding: 12
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: resultRow.selectedText.length > 0 ? resultRow.selectedText : resultRow.note
+                            maximumLineCount: 3
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                            font.pixelSize: theme.body
+                            color: theme.text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: [resultRow.typeName, resultRow.chapter].filter(t => t.length > 0).join(" · ")
+                                  + (resultRow.selectedText.length > 0 && resultRow.note.length > 0
+                                     ? " · Note: " + resultRow.note : "")
+                            elide: Text.ElideRight
+                            font.pixelSize: theme.caption
+                            color: theme.secondaryText
+                        }
+                    }
+                    onClicked: root.resultChosen(index)
+                }
+            }
+
+            EmptyStateView {
+                objectName: "highlightSearchEmptyState"
+                anchors.fill: parent
+                visible: root.searchingHighlights && results.count === 0
+                icon: "magnifyingglass"
+                title: root.librarySearch ? root.librarySearch.emptyStateTitle : ""
+                message: root.librarySearch ? root.librarySearch.emptyStateMessage : ""
+            }
+
+            ListView {
                 id: list
                 objectName: "bookList"
                 anchors.fill: parent
-                visible: root.library !== undefined && !root.library.isEmpty
+                visible: !root.searchingHighlights && root.library !== undefined && !root.library.isEmpty
                 clip: true
                 model: root.library
                 currentIndex: root.library ? root.library.selectedRow : -1
@@ -153,7 +270,7 @@ Item {
             EmptyStateView {
                 objectName: "libraryEmptyState"
                 anchors.fill: parent
-                visible: root.library !== undefined && root.library.isEmpty
+                visible: !root.searchingHighlights && root.library !== undefined && root.library.isEmpty
                 icon: root.library ? root.library.emptyStateSymbol : ""
                 title: root.library ? root.library.emptyStateTitle : ""
                 message: root.library ? root.library.emptyStateMessage : ""

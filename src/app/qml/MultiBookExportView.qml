@@ -38,6 +38,7 @@ Sheet {
     ExportBooksSheetModel {
         id: exportModel
         objectName: "exportModel"
+        includeChapters: typeof settings !== "undefined" && settings ? settings.includeChapterTitlesInExports : false
         isoDates: settings ? settings.isoDatesInCsv : false
     }
 
