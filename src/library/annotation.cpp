@@ -43,7 +43,8 @@ size_t qHash(const Annotation& a, size_t seed)
     seed = hashOptional(seed, a.annotationUuid);
     seed = hashOptional(seed, a.colorIndex);
     seed = hashOptional(seed, a.locationText);
-    return hashOptional(seed, a.chapter);
+    seed = hashOptional(seed, a.chapter);
+    return hashOptional(seed, a.removedSince);
 }
 
 QString typeName(std::int64_t type)

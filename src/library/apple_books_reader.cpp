@@ -370,7 +370,8 @@ Result<DatabasePaths, DatabaseError> AppleBooksReader::locateDatabaseFiles() con
     return DatabasePaths { *library, *annotations };
 }
 
-Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includeOrphans) const
+Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(
+    bool includeOrphans, QSet<QString>* libraryAssetIds) const
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -434,6 +435,8 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
     };
     if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readAnnotations))
         return *error;
+    if (libraryAssetIds)
+        *libraryAssetIds = QSet<QString>(booksByAsset.keyBegin(), booksByAsset.keyEnd());
     for (auto it = orphans.begin(); it != orphans.end(); ++it)
         booksByAsset.insert(it.key(), placeholderBook(it.key(), std::move(it.value())));
 
