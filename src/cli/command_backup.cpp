@@ -96,6 +96,29 @@ int saveCopy(CliContext& context, const QStringList& args)
     return exitSuccess;
 }
 
+int importBackup(CliContext& context, const QStringList& args)
+{
+    QCommandLineParser parser;
+    if (const auto exit = context.parse(parser, args, QStringLiteral("FILE")))
+        return *exit;
+    if (parser.positionalArguments().size() != 1)
+        return context.usageError(QStringLiteral("backup import needs the path of a saved backup file."));
+    if (!context.feedsBackup())
+        return context.usageError(QStringLiteral("backup import cannot be combined with --no-backup."));
+    const QString source = parser.positionalArguments().constFirst();
+    BackupStore& store = context.backup();
+    const auto imported = store.importFile(source);
+    if (!imported)
+        return context.fail(QStringLiteral("Failed to import backup: ") + imported.error());
+    store.waitUntilIdle();
+    context.out() << "Merged " << QDir::toNativeSeparators(source) << " into "
+                  << QDir::toNativeSeparators(store.backupFileURL()) << ": " << imported.value().books
+                  << " new books and " << imported.value().annotations << " new annotations.\n"
+                  << "The backup now holds " << store.bookCount() << " books and " << store.annotationCount()
+                  << " annotations.\n";
+    return exitSuccess;
+}
+
 } // namespace
 
 int runBackupCommand(CliContext& context, const QStringList& args)
@@ -104,13 +127,14 @@ int runBackupCommand(CliContext& context, const QStringList& args)
     const std::optional<QString> action = takeFirstPositional(rest);
     if (!action) {
         if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-            context.out() << "Usage: pagelark-cli backup status|merge|save-copy PATH [options]\n\n"
+            context.out() << "Usage: pagelark-cli backup status|merge|save-copy PATH|import FILE [options]\n\n"
                              "  status     The backup file, its book and annotation counts and the last backup.\n"
                              "  merge      Load the library from Apple Books and merge it into the backup.\n"
-                             "  save-copy  Copy the backup file to PATH.\n";
+                             "  save-copy  Copy the backup file to PATH.\n"
+                             "  import     Merge a saved backup FILE into the backup; nothing is removed.\n";
             return exitSuccess;
         }
-        return context.usageError(QStringLiteral("backup needs an action: status, merge or save-copy."));
+        return context.usageError(QStringLiteral("backup needs an action: status, merge, save-copy or import."));
     }
     if (*action == QLatin1String("status"))
         return status(context, rest);
@@ -118,6 +142,8 @@ int runBackupCommand(CliContext& context, const QStringList& args)
         return merge(context, rest);
     if (*action == QLatin1String("save-copy"))
         return saveCopy(context, rest);
+    if (*action == QLatin1String("import"))
+        return importBackup(context, rest);
     return context.usageError(QStringLiteral("Unknown backup action \"%1\".").arg(*action));
 }
 

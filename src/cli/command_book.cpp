@@ -13,6 +13,9 @@ void printAnnotation(QTextStream& out, const Annotation& a)
     QStringList header { typeName(a) };
     if (a.creationDate)
         header << dateFromAppleSeconds(*a.creationDate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (a.removedSince)
+        header << QStringLiteral("removed from Apple Books ")
+                + a.removedSince->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     out << "[" << header.join(QStringLiteral(" · ")) << "]\n";
     const auto indented = [&](const QString& text) {
         QString block = text;
@@ -53,7 +56,10 @@ int runBookCommand(CliContext& context, const QStringList& args)
     resolveChapters(*book, chapters);
 
     if (parser.isSet(json)) {
-        context.out() << QJsonDocument(bookJson(*book, true)).toJson(QJsonDocument::Indented);
+        QJsonObject object = bookJson(*book, true);
+        if (context.source() == AnnotationDataSource::backup)
+            object.insert(QStringLiteral("removedAnnotationCount"), book->removedAnnotationCount());
+        context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
         return exitSuccess;
     }
     QTextStream& out = context.out();

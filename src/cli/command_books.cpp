@@ -53,8 +53,12 @@ int runBooksCommand(CliContext& context, const QStringList& args)
 
     if (parser.isSet(json)) {
         QJsonArray array;
-        for (const Book& book : *books)
-            array.append(bookJson(book, parser.isSet(withAnnotations)));
+        for (const Book& book : *books) {
+            QJsonObject object = bookJson(book, parser.isSet(withAnnotations));
+            if (context.source() == AnnotationDataSource::backup)
+                object.insert(QStringLiteral("removedAnnotationCount"), book.removedAnnotationCount());
+            array.append(object);
+        }
         context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
         return exitSuccess;
     }
