@@ -149,14 +149,15 @@ void BackupStore::mergeOnQueue(const QList<Book>& books)
                                 << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
                                                           : m_saveError);
     if (!m_saveError.isEmpty())
-        printLine(QStringLiteral("Failed to save backup: ") + m_saveError);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(m_saveError));
     publishLater();
 }
 
 QString BackupStore::save()
 {
     if (!m_unreadableProblem.isEmpty()) {
-        if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
+        if (const QString error = m_disk.setAside(QCoreApplication::translate("BackupStore", "backup"));
+            !error.isEmpty())
             return error;
         qCInfo(lcBackup) << "The unreadable" << m_filePath << "was set aside";
         m_unreadableProblem.clear();
@@ -204,7 +205,7 @@ bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
 bool BackupStore::saveCopy(const QString& backupFile, const QString& destination, QString* errorMessage)
 {
     const auto fail = [&](const QString& reason) {
-        printLine(QStringLiteral("Failed to export backup: ") + reason);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to export backup: %1").arg(reason));
         if (errorMessage)
             *errorMessage = reason;
         return false;
@@ -218,7 +219,7 @@ bool BackupStore::saveCopy(const QString& backupFile, const QString& destination
 
     QFile file(backupFile);
     if (!source.isFile())
-        return fail(QStringLiteral("There is no backup file yet."));
+        return fail(QCoreApplication::translate("BackupStore", "There is no backup file yet."));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();
