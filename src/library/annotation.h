@@ -2,6 +2,7 @@
 
 #include "library/named_color.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -32,6 +33,9 @@ struct Annotation {
     // The chapter title: Apple Books' ZFUTUREPROOFING5 as loaded, replaced by the book's own table
     // of contents once resolveChapters has seen its package.
     std::optional<QString> chapter;
+    // Set only on annotations read from the backup: when a complete load from Apple Books first
+    // found it gone (whole seconds, UTC).
+    std::optional<QDateTime> removedSince;
 
     bool operator==(const Annotation&) const = default;
 };

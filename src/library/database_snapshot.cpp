@@ -193,11 +193,14 @@ Access chooseAccess(const DatabaseFiles& files, bool sawWrites)
 
 std::unique_ptr<SqliteConnection> open(const QString& path, Access access)
 {
+    // A read uses its connection from one thread at a time, so SQLite need not lock it for every
+    // column it hands out (a tenth of a large load's time).
+    constexpr int readOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     switch (access) {
     case Access::locking:
-        return std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, lockWaitMs, readOnlyVfs(true));
+        return std::make_unique<SqliteConnection>(path, readOnly, lockWaitMs, readOnlyVfs(true));
     case Access::heapIndex: {
-        auto connection = std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, 0, readOnlyVfs(false));
+        auto connection = std::make_unique<SqliteConnection>(path, readOnly, 0, readOnlyVfs(false));
         // Set before the first read, this keeps the WAL index in heap memory: SQLite never asks
         // for the -shm file.
         if (connection->isOpen())
@@ -207,7 +210,7 @@ std::unique_ptr<SqliteConnection> open(const QString& path, Access access)
     case Access::immutable:
         return std::make_unique<SqliteConnection>(
             QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"),
-            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, 0, readOnlyVfs(false));
+            readOnly | SQLITE_OPEN_URI, 0, readOnlyVfs(false));
     }
     return nullptr;
 }

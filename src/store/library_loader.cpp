@@ -42,12 +42,16 @@ LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, Annotatio
             load.errorMessage = emptyBackupMessage();
         load.books = std::move(books);
     } else {
-        auto loaded = reader.loadLiveLibrary(includeOrphans);
+        // A load that succeeds has read both databases to the end: it may mark what is gone.
+        LiveLoadCoverage coverage;
+        coverage.loadedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        coverage.includesOrphans = includeOrphans;
+        auto loaded = reader.loadLiveLibrary(includeOrphans, backup ? &coverage.libraryAssetIds : nullptr);
         if (!loaded) {
             load.errorMessage = description(loaded.error());
         } else {
             if (backup)
-                backup->merge(loaded.value());
+                backup->merge(loaded.value(), std::move(coverage));
             load.books = std::move(loaded).value();
             if (const auto paths = reader.locateDatabaseFiles())
                 load.databaseFiles = { paths.value().library, paths.value().annotations };
