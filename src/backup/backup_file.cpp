@@ -3,6 +3,7 @@
 #include "backup/annotation_key.h"
 #include "library/reading_order.h"
 
+#include <QCoreApplication>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -348,7 +349,7 @@ public:
         switch (m_level) {
         case Level::annotation:
             if (!(m_annotationSeen & bit(Field::assetId)) || !(m_annotationSeen & bit(Field::type)))
-                return invalid(QStringLiteral("An annotation lacks its assetId or type."));
+                return invalid(QCoreApplication::translate("BackupFile", "An annotation lacks its assetId or type."));
             if (!addAnnotation(m_book, m_annotationKey, std::move(m_annotation)))
                 return false;
             m_level = Level::annotations;
@@ -360,7 +361,8 @@ public:
             const int required
                 = bit(Field::bookAssetId) | bit(Field::title) | bit(Field::author) | bit(Field::annotations);
             if ((m_seen & required) != required)
-                return invalid(QStringLiteral("A book lacks its assetId, title, author or annotations."));
+                return invalid(QCoreApplication::translate(
+                    "BackupFile", "A book lacks its assetId, title, author or annotations."));
             if (!addBook())
                 return false;
             m_level = Level::books;
@@ -371,7 +373,7 @@ public:
             return true;
         case Level::root:
             if (!(m_rootSeen & bit(Field::version)) || !(m_rootSeen & bit(Field::books)))
-                return invalid(QStringLiteral("The file lacks its version or books."));
+                return invalid(QCoreApplication::translate("BackupFile", "The file lacks its version or books."));
             m_level = Level::done;
             return true;
         case Level::start:
@@ -436,7 +438,9 @@ private:
             return true;
         }
         if (*existing != annotation)
-            return invalid(QStringLiteral("The annotation “%1” appears twice with different contents.").arg(key));
+            return invalid(
+                QCoreApplication::translate("BackupFile", "The annotation “%1” appears twice with different contents.")
+                    .arg(key));
         return true;
     }
     bool addBook()
@@ -477,7 +481,7 @@ private:
     {
         m_skipNext = false;
         if (++m_skipDepth > maxSkippedDepth)
-            return invalid(QStringLiteral("The backup is nested too deeply."));
+            return invalid(QCoreApplication::translate("BackupFile", "The backup is nested too deeply."));
         return true;
     }
     bool leaveSkipped()
@@ -509,7 +513,8 @@ private:
 
     bool fail(const char* what)
     {
-        return invalid(QStringLiteral("Unexpected %1 in the backup.").arg(QLatin1String(what)));
+        return invalid(
+            QCoreApplication::translate("BackupFile", "Unexpected %1 in the backup.").arg(QLatin1String(what)));
     }
     bool invalid(QString message)
     {
@@ -544,7 +549,9 @@ private:
             return false;
         target = parseBackupDate(m_text);
         if (!target)
-            return invalid(QStringLiteral("The date “%1” is not in the form 2025-03-01T09:30:00Z.").arg(m_text));
+            return invalid(
+                QCoreApplication::translate("BackupFile", "The date “%1” is not in the form 2025-03-01T09:30:00Z.")
+                    .arg(m_text));
         return true;
     }
     template <typename T> static bool setNumber(std::optional<T>& target, Value value, T number)
@@ -640,7 +647,7 @@ private:
             break;
         }
         if (!ok && problem.isEmpty())
-            problem = QStringLiteral("A value in the backup has the wrong type.");
+            problem = QCoreApplication::translate("BackupFile", "A value in the backup has the wrong type.");
         return ok;
     }
 
@@ -687,7 +694,7 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
     if (result.IsError()) {
         if (!decoder.problem.isEmpty())
             return decoder.problem;
-        return QStringLiteral("The backup is not valid JSON (%1 at byte %2).")
+        return QCoreApplication::translate("BackupFile", "The backup is not valid JSON (%1 at byte %2).")
             .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
             .arg(result.Offset());
     }

@@ -153,7 +153,7 @@ void BackupStore::mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage*
                                 << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
                                                           : m_saveError);
     if (!m_saveError.isEmpty())
-        printLine(QStringLiteral("Failed to save backup: ") + m_saveError);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(m_saveError));
     publishLater();
 }
 
@@ -181,17 +181,17 @@ Result<QByteArray, QString> readBackupToImport(const QString& path)
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists())
-        return QStringLiteral("There is no file at %1.").arg(shown);
+        return QCoreApplication::translate("BackupStore", "There is no file at %1.").arg(shown);
     if (info.isDir())
-        return QStringLiteral("%1 is a folder, not a backup file.").arg(shown);
+        return QCoreApplication::translate("BackupStore", "%1 is a folder, not a backup file.").arg(shown);
     QFile file(path);
     if (!isRegularFile(path))
-        return QStringLiteral("%1 is not a regular file.").arg(shown);
+        return QCoreApplication::translate("BackupStore", "%1 is not a regular file.").arg(shown);
     if (!openRegularFile(file))
-        return QStringLiteral("%1 cannot be opened: %2").arg(shown, file.errorString());
+        return QCoreApplication::translate("BackupStore", "%1 cannot be opened: %2").arg(shown, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString());
+        return QCoreApplication::translate("BackupStore", "%1 cannot be read: %2").arg(shown, file.errorString());
     return bytes;
 }
 
@@ -201,14 +201,15 @@ Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
 {
     const QString target = QFileInfo(m_filePath).canonicalFilePath();
     if (!target.isEmpty() && QFileInfo(path).canonicalFilePath() == target)
-        return QStringLiteral("That is the backup file itself; there is nothing to merge.");
+        return QCoreApplication::translate("BackupStore", "That is the backup file itself; there is nothing to merge.");
     auto bytes = readBackupToImport(path);
     if (!bytes)
         return bytes.error();
     auto decoded = decodeBackupFile(bytes.value());
     bytes = QByteArray();
     if (!decoded)
-        return QStringLiteral("%1 is not a Pagelark backup: %2").arg(QDir::toNativeSeparators(path), decoded.error());
+        return QCoreApplication::translate("BackupStore", "%1 is not a Pagelark backup: %2")
+            .arg(QDir::toNativeSeparators(path), decoded.error());
 
     BackupImport added;
     bool merged = false;
@@ -225,7 +226,7 @@ Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
         m_saveError = error;
     publishLater();
     if (!error.isEmpty())
-        return merged ? QStringLiteral("Failed to save backup: ") + error : error;
+        return merged ? QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(error) : error;
     qCInfo(lcBackup) << "Merged" << path << "into the backup:" << added.books << "books and" << added.annotations
                      << "annotations added";
     return added;
@@ -234,7 +235,8 @@ Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
 QString BackupStore::save()
 {
     if (!m_unreadableProblem.isEmpty()) {
-        if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
+        if (const QString error = m_disk.setAside(QCoreApplication::translate("BackupStore", "backup"));
+            !error.isEmpty())
             return error;
         qCInfo(lcBackup) << "The unreadable" << m_filePath << "was set aside";
         m_unreadableProblem.clear();
@@ -286,7 +288,7 @@ bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
 bool BackupStore::saveCopy(const QString& backupFile, const QString& destination, QString* errorMessage)
 {
     const auto fail = [&](const QString& reason) {
-        printLine(QStringLiteral("Failed to export backup: ") + reason);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to export backup: %1").arg(reason));
         if (errorMessage)
             *errorMessage = reason;
         return false;
@@ -300,7 +302,7 @@ bool BackupStore::saveCopy(const QString& backupFile, const QString& destination
 
     QFile file(backupFile);
     if (!source.isFile())
-        return fail(QStringLiteral("There is no backup file yet."));
+        return fail(QCoreApplication::translate("BackupStore", "There is no backup file yet."));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();
