@@ -14,6 +14,16 @@
 
 namespace pagelark {
 
+int largestBookRow(const LibraryListModel& library)
+{
+    int largest = 0;
+    for (int row = 1; row < library.rowCount(); ++row) {
+        if (library.bookAt(row).annotationCount() > library.bookAt(largest).annotationCount())
+            largest = row;
+    }
+    return largest;
+}
+
 FrameProbe::FrameProbe(QQuickWindow& window, AppleBooksDatabase& database, QElapsedTimer sinceStart,
     bool selectLargestBook, QObject* parent)
     : QObject(parent)
@@ -40,13 +50,8 @@ void FrameProbe::onFrame()
             return;
         }
         LibraryListModel* library = controller->library();
-        int largest = 0;
-        for (int row = 1; row < library->rowCount(); ++row) {
-            if (library->bookAt(row).annotationCount() > library->bookAt(largest).annotationCount())
-                largest = row;
-        }
         m_sinceSelection.start();
-        library->selectRow(largest);
+        library->selectRow(largestBookRow(*library));
         m_window.update();
         return;
     }

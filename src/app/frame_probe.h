@@ -8,6 +8,10 @@ class QQuickWindow;
 namespace pagelark {
 
 class AppleBooksDatabase;
+class LibraryListModel;
+
+// The sidebar row of the book with the most annotations (0 for an empty list).
+int largestBookRow(const LibraryListModel& library);
 
 // Measures what a user waits for, for the benchmarks: the first frame that shows the loaded
 // library and, optionally, the first frame that shows the largest book after selecting it.

@@ -2,6 +2,7 @@
 #include "app/app_services.h"
 #include "app/folder_access.h"
 #include "app/frame_probe.h"
+#include "app/key_frame_probe.h"
 #include "app/save_location.h"
 #include "app/theme.h"
 #include "backup/backup_store.h"
@@ -30,6 +31,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(PagelarkPlugin)
 
@@ -97,8 +99,22 @@ int main(int argc, char* argv[])
         QCoreApplication::translate("main", "Print the time to the first frame showing the library, then quit."));
     const QCommandLineOption selectLargestOption(QStringLiteral("select-largest-book"),
         QCoreApplication::translate("main", "With --quit-after-first-frame: also time showing the largest book."));
-    parser.addOptions({ sampleOption, dataFolderOption, quitOption, selectLargestOption });
+    const QCommandLineOption keysOption(QStringLiteral("time-keys"),
+        QCoreApplication::translate("main",
+            "Time key to frame for <task> (pane-search, pane-sort or sidebar-search), print the figures, then quit."),
+        QCoreApplication::translate("main", "task"));
+    parser.addOptions({ sampleOption, dataFolderOption, quitOption, selectLargestOption, keysOption });
     parser.process(app);
+
+    std::optional<KeyFrameProbe::Task> keysTask;
+    if (parser.isSet(keysOption)) {
+        keysTask = KeyFrameProbe::taskNamed(parser.value(keysOption));
+        if (!keysTask) {
+            QTextStream(stderr) << QCoreApplication::translate("main", "Unknown task: %1").arg(parser.value(keysOption))
+                                << '\n';
+            return 2;
+        }
+    }
 
     QString sampleDocuments;
     if (parser.isSet(sampleOption)) {
@@ -162,6 +178,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<FrameProbe> probe;
     if (parser.isSet(quitOption))
         probe = std::make_unique<FrameProbe>(*window, database, sinceStart, parser.isSet(selectLargestOption));
+    std::unique_ptr<KeyFrameProbe> keysProbe;
+    if (keysTask)
+        keysProbe = std::make_unique<KeyFrameProbe>(*window, database, *keysTask);
     window->show();
     return app.exec();
 }

@@ -84,6 +84,17 @@ std::optional<qint64> fromDecimal(const QJsonValue& value)
     return ok ? std::optional(number) : std::nullopt;
 }
 
+std::optional<LoadDigest::Digest> digestFromHex(const QJsonValue& value)
+{
+    const QString text = value.toString();
+    bool low = false;
+    bool high = false;
+    const LoadDigest::Digest digest { text.left(16).toULongLong(&low, 16), text.mid(16).toULongLong(&high, 16) };
+    if (text.size() != 32 || !low || !high)
+        return std::nullopt;
+    return digest;
+}
+
 std::optional<quint64> fromUnsigned(const QJsonValue& value)
 {
     bool ok = false;
@@ -93,11 +104,19 @@ std::optional<quint64> fromUnsigned(const QJsonValue& value)
 
 } // namespace
 
-LoadDigest digestOfLoad(const QList<Book>& books)
+LoadDigest digestOfLoad(const QList<Book>& books, const LiveLoadCoverage* coverage)
 {
     LoadDigest load;
-    load.books.reserve(books.size());
     FieldBytes bytes;
+    bytes.add(std::int64_t(coverage ? 1 + int(coverage->includesOrphans) : 0));
+    if (coverage) {
+        QStringList library(coverage->libraryAssetIds.cbegin(), coverage->libraryAssetIds.cend());
+        library.sort();
+        for (const QString& assetId : std::as_const(library))
+            bytes.add(assetId);
+    }
+    load.scope = bytes.digest();
+    load.books.reserve(books.size());
     for (const Book& book : books) {
         bytes.clear();
         bytes.add(book.assetId);
@@ -210,12 +229,14 @@ QString writeBackupIndex(const QString& path, const BackupIndex& index)
         { QStringLiteral("lastBackup"), index.lastBackup.toUTC().toString(Qt::ISODateWithMs) },
         { QStringLiteral("bookCount"), index.bookCount },
         { QStringLiteral("annotationCount"), index.annotationCount },
+        { QStringLiteral("removedAnnotationCount"), index.removedAnnotationCount },
     };
     if (index.lastLoad) {
         QJsonObject books;
         for (auto it = index.lastLoad->books.cbegin(); it != index.lastLoad->books.cend(); ++it)
             books.insert(it.key(), hex(it.value()[0]) + hex(it.value()[1]));
         root.insert(QStringLiteral("lastLoad"), books);
+        root.insert(QStringLiteral("lastLoadScope"), hex(index.lastLoad->scope[0]) + hex(index.lastLoad->scope[1]));
     }
     return saveFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact), SaveTarget::ownFile);
 }
@@ -240,8 +261,9 @@ std::optional<BackupIndex> readBackupIndex(const QString& path)
         = QDateTime::fromString(root.value(QStringLiteral("lastBackup")).toString(), Qt::ISODateWithMs);
     const QJsonValue bookCount = root.value(QStringLiteral("bookCount"));
     const QJsonValue annotationCount = root.value(QStringLiteral("annotationCount"));
+    const QJsonValue removedAnnotationCount = root.value(QStringLiteral("removedAnnotationCount"));
     if (!device || !inode || !size || !modified || !changed || !hash || !bookCount.isDouble()
-        || !annotationCount.isDouble())
+        || !annotationCount.isDouble() || !removedAnnotationCount.isDouble())
         return std::nullopt;
 
     BackupIndex index;
@@ -250,19 +272,20 @@ std::optional<BackupIndex> readBackupIndex(const QString& path)
     index.lastBackup = lastBackup.isValid() ? lastBackup.toUTC() : QDateTime();
     index.bookCount = bookCount.toInt();
     index.annotationCount = annotationCount.toInt();
+    index.removedAnnotationCount = removedAnnotationCount.toInt();
     if (root.contains(QStringLiteral("lastLoad"))) {
         const QJsonObject books = root.value(QStringLiteral("lastLoad")).toObject();
+        const auto scope = digestFromHex(root.value(QStringLiteral("lastLoadScope")));
+        if (!scope)
+            return std::nullopt;
         LoadDigest load;
+        load.scope = *scope;
         load.books.reserve(books.size());
         for (auto it = books.constBegin(); it != books.constEnd(); ++it) {
-            const QString text = it.value().toString();
-            bool low = false;
-            bool high = false;
-            const LoadDigest::Digest digest { text.left(16).toULongLong(&low, 16),
-                text.mid(16).toULongLong(&high, 16) };
-            if (text.size() != 32 || !low || !high)
+            const auto digest = digestFromHex(it.value());
+            if (!digest)
                 return std::nullopt;
-            load.books.insert(it.key(), digest);
+            load.books.insert(it.key(), *digest);
         }
         index.lastLoad = std::move(load);
     }

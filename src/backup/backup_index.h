@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/backup_file.h"
 #include "library/book.h"
 #include "platform/shared_file.h"
 
@@ -20,12 +21,16 @@ namespace pagelark {
 struct LoadDigest {
     using Digest = std::array<std::uint64_t, 2>;
     QHash<QString, Digest> books; // by asset ID, every book of the load (with or without annotations)
+    // What the load may mark as removed: whether it was complete, with orphans, and which books
+    // the library had.
+    Digest scope {};
 
     bool operator==(const LoadDigest&) const = default;
 };
 
-// Every field a merge reads, of every book and annotation, in the order given.
-LoadDigest digestOfLoad(const QList<Book>& books);
+// Every field a merge reads, of every book and annotation, in the order given, and of the
+// coverage but its date (which only dates new marks).
+LoadDigest digestOfLoad(const QList<Book>& books, const LiveLoadCoverage* coverage);
 
 // A cheap hash of a file's bytes, read in pieces; nullopt when it cannot be read.
 std::optional<std::uint64_t> contentHashOfFile(const QString& path);
@@ -59,6 +64,7 @@ struct BackupIndex {
     QDateTime lastBackup;
     int bookCount = 0;
     int annotationCount = 0;
+    int removedAnnotationCount = 0;
     std::optional<LoadDigest> lastLoad; // none when the last save did not come from a load
 
     bool operator==(const BackupIndex&) const = default;

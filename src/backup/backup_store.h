@@ -11,7 +11,16 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace pagelark {
+
+// What merging a saved backup file added.
+struct BackupImport {
+    int books = 0;
+    int annotations = 0;
+};
 
 // Owns PagelarkBackup.json: a merge-only snapshot of everything ever loaded from Apple Books.
 // The decoded file lives on a private serial queue; `merge` only enqueues, `loadBooks` waits.
@@ -23,6 +32,7 @@ class BackupStore : public QObject {
     Q_PROPERTY(QDateTime lastBackupDate READ lastBackupDate NOTIFY lastBackupDateChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY bookCountChanged)
     Q_PROPERTY(int annotationCount READ annotationCount NOTIFY annotationCountChanged)
+    Q_PROPERTY(int removedAnnotationCount READ removedAnnotationCount NOTIFY removedAnnotationCountChanged)
     Q_PROPERTY(QString lastSaveError READ lastSaveError NOTIFY lastSaveErrorChanged)
     Q_PROPERTY(QString unreadableFileProblem READ unreadableFileProblem NOTIFY unreadableFileProblemChanged)
     Q_PROPERTY(QString backupFileURL READ backupFileURL CONSTANT)
@@ -40,10 +50,21 @@ public:
     explicit BackupStore(QString filePath, QObject* parent = nullptr);
     ~BackupStore() override;
 
-    void merge(QList<Book> books);
+    // Merges books loaded from Apple Books; with the `coverage` of a complete live load the
+    // removal marks follow it too (see mergeBooks).
+    void merge(QList<Book> books, std::optional<LiveLoadCoverage> coverage = std::nullopt);
     QList<Book> loadBooks();
 
     QString backupFileURL() const { return m_filePath; }
+
+    // Merges a saved backup file (a copy, or one from another machine) into this one, under the
+    // lock like every merge: what only that file holds is added with its removal marks, what this
+    // backup holds stays as it is, placeholder titles never win. A file that cannot be read as a
+    // backup, or this backup itself, is refused with the reason and changes nothing.
+    Result<BackupImport, QString> importFile(const QString& path);
+    // The same without waiting: `done` runs on `context`'s thread with the outcome.
+    void importFileLater(
+        const QString& path, QObject* context, std::function<void(const Result<BackupImport, QString>&)> done);
 
     // Copies the file as it is on disk; an existing destination is replaced only once the copy
     // is complete. On failure prints "Failed to export backup: …" and returns the reason.
@@ -58,6 +79,8 @@ public:
     QDateTime lastBackupDate() const { return m_lastBackupDate; }
     int bookCount() const { return m_bookCount; }
     int annotationCount() const { return m_annotationCount; }
+    // Annotations the latest complete live load no longer had.
+    int removedAnnotationCount() const { return m_removedAnnotationCount; }
     // Why the last save failed; empty once a save succeeds.
     QString lastSaveError() const { return m_lastSaveError; }
     // Why the file on disk cannot be read (the store then starts without it, and the next save
@@ -68,6 +91,7 @@ signals:
     void lastBackupDateChanged();
     void bookCountChanged();
     void annotationCountChanged();
+    void removedAnnotationCountChanged();
     void lastSaveErrorChanged();
     void unreadableFileProblemChanged();
 
@@ -76,6 +100,7 @@ private:
         QDateTime lastBackupDate;
         int bookCount = 0;
         int annotationCount = 0;
+        int removedAnnotationCount = 0;
         QString saveError;
         QString unreadableFileProblem;
     };
@@ -84,10 +109,12 @@ private:
         QDateTime lastBackup;
         int bookCount = 0;
         int annotationCount = 0;
+        int removedAnnotationCount = 0;
     };
 
     void startUp();
-    void mergeOnQueue(const QList<Book>& books);
+    void mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage* coverage);
+    Result<BackupImport, QString> importOnQueue(const QString& path);
     // True when the backup on disk already holds this very load, marks and all; then only the
     // index's date moves on.
     bool holdsAlready(const LoadDigest& load);
@@ -114,6 +141,7 @@ private:
     QDateTime m_lastBackupDate;
     int m_bookCount = 0;
     int m_annotationCount = 0;
+    int m_removedAnnotationCount = 0;
     QString m_lastSaveError;
     QString m_unreadableFileProblem;
 

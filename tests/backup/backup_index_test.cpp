@@ -59,6 +59,12 @@ QList<Book> firstLoad()
     return { backupBook("A", "One", 3), backupBook("B", "Two", 2), backupBook("C", "Empty", 0) };
 }
 
+// A complete load of that library.
+LiveLoadCoverage completeLoad()
+{
+    return { QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), false, { "A", "B", "C" } };
+}
+
 BackupFile decodedFile(const QString& path)
 {
     auto file = decodeBackupFile(readFile(path));
@@ -66,24 +72,25 @@ BackupFile decodedFile(const QString& path)
     return file.ok() ? std::move(file).value() : BackupFile();
 }
 
-void mergeOnce(const QString& path, const QList<Book>& books)
+void mergeOnce(const QString& path, const QList<Book>& books, std::optional<LiveLoadCoverage> coverage = std::nullopt)
 {
     BackupStore store(path);
-    store.merge(books);
+    store.merge(books, std::move(coverage));
     store.waitUntilIdle();
     ASSERT_TRUE(store.lastSaveError().isEmpty()) << store.lastSaveError().toStdString();
 }
 
 } // namespace
 
-// Each case: a backup saved from the first load, then something changes (the load or the files
-// beside it), then a new store (a new process) merges the second load. It may skip decoding and
-// saving only when the result would be the backup as it was; either way it ends as a full merge
-// of the second load into the file on disk would.
+// Each case: a backup saved from a complete load, then something changes (the load, what it
+// covers, or the files beside it), then a new store (a new process) merges the second load. It may
+// skip decoding and saving only when the result would be the backup as it was; either way it ends
+// as a full merge of the second load into the file on disk would, removal marks included.
 TEST(BackupIndex, aLoadThatChangesNothingIsNotSavedAndNoOtherIsSkipped)
 {
-    using Change = std::function<void(QList<Book> & load, const QString& backup)>;
-    const auto none = [](QList<Book>&, const QString&) {};
+    using Coverage = std::optional<LiveLoadCoverage>;
+    using Change = std::function<void(QList<Book> & load, Coverage & coverage, const QString& backup)>;
+    const auto none = [](QList<Book>&, Coverage&, const QString&) {};
     const auto rewriteIndex = [](const QString& backup, const std::function<void(BackupIndex&)>& edit) {
         std::optional<BackupIndex> index = readBackupIndex(backupIndexPath(backup));
         ASSERT_TRUE(index);
@@ -94,56 +101,79 @@ TEST(BackupIndex, aLoadThatChangesNothingIsNotSavedAndNoOtherIsSkipped)
         const char* name;
         Change change;
         bool skips;
+        int marks; // removed annotations in the backup afterwards
     } cases[] = {
-        { "nothing changed", none, true },
-        { "a note changed", [](QList<Book>& load, const QString&) { load[0].annotations[1].note = "Later thoughts"; },
-            false },
-        { "a colour changed", [](QList<Book>& load, const QString&) { load[1].annotations[0].colorIndex = 5; }, false },
-        { "a title changed", [](QList<Book>& load, const QString&) { load[1].title = "Two, revised"; }, false },
-        { "an annotation deleted", [](QList<Book>& load, const QString&) { load[0].annotations.removeLast(); }, false },
-        { "a book deleted", [](QList<Book>& load, const QString&) { load.removeAt(1); }, false },
-        { "a book without annotations deleted", [](QList<Book>& load, const QString&) { load.removeAt(2); }, false },
-        { "a book added", [](QList<Book>& load, const QString&) { load.append(backupBook("D", "Four", 1)); }, false },
+        { "nothing changed", none, true, 0 },
+        { "the same load, but partial", [](QList<Book>&, Coverage& coverage, const QString&) { coverage.reset(); },
+            false, 0 },
+        { "the same load, with orphans",
+            [](QList<Book>&, Coverage& coverage, const QString&) { coverage->includesOrphans = true; }, false, 0 },
+        { "a book row without annotations gone from the library",
+            [](QList<Book>& load, Coverage& coverage, const QString&) {
+                load.removeAt(2);
+                coverage->libraryAssetIds.remove("C");
+            },
+            false, 0 },
+        { "a note changed",
+            [](QList<Book>& load, Coverage&, const QString&) { load[0].annotations[1].note = "Later thoughts"; }, false,
+            0 },
+        { "a colour changed",
+            [](QList<Book>& load, Coverage&, const QString&) { load[1].annotations[0].colorIndex = 5; }, false, 0 },
+        { "a title changed", [](QList<Book>& load, Coverage&, const QString&) { load[1].title = "Two, revised"; },
+            false, 0 },
+        { "an annotation deleted",
+            [](QList<Book>& load, Coverage&, const QString&) { load[0].annotations.removeLast(); }, false, 1 },
+        { "a book deleted", [](QList<Book>& load, Coverage&, const QString&) { load.removeAt(1); }, false, 2 },
+        { "a book without annotations deleted", [](QList<Book>& load, Coverage&, const QString&) { load.removeAt(2); },
+            false, 0 },
+        { "a book added", [](QList<Book>& load, Coverage&, const QString&) { load.append(backupBook("D", "Four", 1)); },
+            false, 0 },
         { "the index missing",
-            [](QList<Book>&, const QString& backup) { ASSERT_TRUE(QFile::remove(backupIndexPath(backup))); }, false },
+            [](QList<Book>&, Coverage&, const QString& backup) { ASSERT_TRUE(QFile::remove(backupIndexPath(backup))); },
+            false, 0 },
         { "the index unreadable",
-            [](QList<Book>&, const QString& backup) { ASSERT_TRUE(writeFile(backupIndexPath(backup), "{\"for")); },
-            false },
+            [](QList<Book>&, Coverage&, const QString& backup) {
+                ASSERT_TRUE(writeFile(backupIndexPath(backup), "{\"for"));
+            },
+            false, 0 },
         { "an older version rewrote the backup",
-            [](QList<Book>&, const QString& backup) {
+            [](QList<Book>&, Coverage&, const QString& backup) {
                 BackupFile file = decodedFile(backup);
                 mergeBooks(file, { backupBook("OLD", "Written without an index", 2) });
                 ASSERT_TRUE(writeFile(backup, encodeBackupFile(file)));
             },
-            false },
+            false, 0 },
         { "the backup edited by hand, its stamp put back in the index",
-            [&](QList<Book>&, const QString& backup) {
+            [&](QList<Book>&, Coverage&, const QString& backup) {
                 QByteArray bytes = readFile(backup);
                 ASSERT_TRUE(bytes.contains("Passage 1 of Two"));
                 ASSERT_TRUE(writeFile(backup, bytes.replace("Passage 1 of Two", "Passage 1 of 2!!")));
                 rewriteIndex(backup, [&](BackupIndex& index) { index.backup = SharedFile::stampOf(backup); });
             },
-            false },
+            false, 0 },
         { "another process merged another load",
-            [](QList<Book>&, const QString& backup) { mergeOnce(backup, { backupBook("E", "Elsewhere", 2) }); },
-            false },
+            [](QList<Book>&, Coverage&, const QString& backup) {
+                mergeOnce(backup, { backupBook("E", "Elsewhere", 2) });
+            },
+            false, 0 },
     };
-    for (const auto& [name, change, skips] : cases) {
+    for (const auto& [name, change, skips, marks] : cases) {
         SCOPED_TRACE(name);
         QTemporaryDir dir;
         const QString path = dir.filePath("PagelarkBackup.json");
-        mergeOnce(path, firstLoad());
+        mergeOnce(path, firstLoad(), completeLoad());
         QList<Book> load = firstLoad();
-        change(load, path);
+        Coverage coverage = completeLoad();
+        change(load, coverage, path);
 
         BackupFile expected = decodedFile(path);
-        mergeBooks(expected, load);
+        mergeBooks(expected, load, coverage ? &*coverage : nullptr);
         const QByteArray before = readFile(path);
         const SharedFile::Stamp stamp = SharedFile::stampOf(path);
 
         BackupLog log;
         BackupStore store(path);
-        store.merge(load);
+        store.merge(load, coverage);
         store.waitUntilIdle();
         EXPECT_TRUE(store.lastSaveError().isEmpty());
         EXPECT_EQ(log.contains(skipped), skips);
@@ -154,8 +184,10 @@ TEST(BackupIndex, aLoadThatChangesNothingIsNotSavedAndNoOtherIsSkipped)
         }
         const BackupFile after = decodedFile(path);
         EXPECT_EQ(after.books, expected.books) << "what a full merge gives";
+        EXPECT_EQ(after.removedAnnotationCount(), marks);
         EXPECT_EQ(store.bookCount(), expected.books.size());
         EXPECT_EQ(store.annotationCount(), expected.annotationCount());
+        EXPECT_EQ(store.removedAnnotationCount(), marks);
         EXPECT_TRUE(store.lastBackupDate().isValid());
     }
 }
@@ -164,7 +196,7 @@ TEST(BackupIndex, theStatusComesFromTheIndexAndTheFileIsDecodedOnlyWhenNeeded)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("PagelarkBackup.json");
-    mergeOnce(path, firstLoad());
+    mergeOnce(path, firstLoad(), completeLoad());
     const QDateTime longAgo(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
     {
         std::optional<BackupIndex> index = readBackupIndex(backupIndexPath(path));
@@ -184,8 +216,8 @@ TEST(BackupIndex, theStatusComesFromTheIndexAndTheFileIsDecodedOnlyWhenNeeded)
     EXPECT_EQ(store.lastBackupDate(), longAgo);
 
     // Loaded again and found complete: the backup is current as of now, and says so.
-    store.merge(firstLoad());
-    store.merge(firstLoad());
+    store.merge(firstLoad(), completeLoad());
+    store.merge(firstLoad(), completeLoad());
     store.waitUntilIdle();
     EXPECT_FALSE(log.contains(decoded));
     EXPECT_LE(qAbs(store.lastBackupDate().secsTo(QDateTime::currentDateTimeUtc())), 5);
