@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace pagelark {
 
@@ -89,12 +90,38 @@ std::optional<QDateTime> parseBackupDate(QStringView text)
     return date.toUTC();
 }
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-class Encoder {
+// Hands what the writer puts to a sink in fixed pieces, so nothing larger is ever held.
+class PieceStream {
 public:
-    explicit Encoder(rapidjson::StringBuffer& buffer)
-        : m_writer(buffer)
+    using Ch = char;
+    explicit PieceStream(const ChunkSink& sink)
+        : m_sink(sink)
+    { }
+    void Put(char c)
+    {
+        m_buffer[m_used++] = c;
+        if (m_used == sizeof m_buffer)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_used > 0 && m_ok)
+            m_ok = m_sink(QByteArrayView(m_buffer, qsizetype(m_used)));
+        m_used = 0;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    const ChunkSink& m_sink;
+    char m_buffer[65536];
+    size_t m_used = 0;
+    bool m_ok = true;
+};
+
+template <typename Stream> class Encoder {
+public:
+    explicit Encoder(Stream& stream)
+        : m_writer(stream)
     { }
 
     void key(const char* name) { m_writer.Key(name, rapidjson::SizeType(std::strlen(name))); }
@@ -190,7 +217,7 @@ public:
     }
 
 private:
-    JsonWriter m_writer;
+    rapidjson::Writer<Stream> m_writer;
     QByteArray m_utf8;
 };
 
@@ -201,6 +228,14 @@ QByteArray encodeBackupFile(const BackupFile& file)
     rapidjson::StringBuffer buffer;
     Encoder(buffer).file(file);
     return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+bool encodeBackupFile(const BackupFile& file, const ChunkSink& sink)
+{
+    auto stream = std::make_unique<PieceStream>(sink); // its buffer is too large for a stack
+    Encoder(*stream).file(file);
+    stream->Flush();
+    return stream->ok();
 }
 
 // ---- decoding
@@ -218,6 +253,13 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
 public:
     BackupFile file;
     QString problem;
+
+    explicit Decoder(const QList<Book>* live = nullptr)
+    {
+        if (live)
+            for (const Book& book : *live)
+                m_live.insert(book.assetId, &book);
+    }
 
     bool Null() { return skipped() || scalar(Value::null); }
     bool Bool(bool) { return skipped() || fail("true/false value"); }
@@ -330,6 +372,7 @@ public:
                 return fail("object");
             m_seen |= bit(Field::annotations); // a second "annotations" adds to the first
             m_level = Level::annotations;
+            findLiveAnnotations();
             return true;
         case Level::annotations:
             m_annotation = BackupAnnotation();
@@ -350,6 +393,7 @@ public:
         case Level::annotation:
             if (!(m_annotationSeen & bit(Field::assetId)) || !(m_annotationSeen & bit(Field::type)))
                 return invalid(QCoreApplication::translate("BackupFile", "An annotation lacks its assetId or type."));
+            shareWithLive();
             if (!addAnnotation(m_book, m_annotationKey, std::move(m_annotation)))
                 return false;
             m_level = Level::annotations;
@@ -416,6 +460,30 @@ private:
     static constexpr int maxSkippedDepth = 128;
 
     static int bit(Field f) { return 1 << int(f); }
+
+    // The live annotations of the book being read, by key.
+    void findLiveAnnotations()
+    {
+        m_liveAnnotations.clear();
+        const Book* book = m_live.value(m_bookKey);
+        if (!book)
+            return;
+        m_liveAnnotations.reserve(book->annotations.size());
+        for (const Annotation& a : book->annotations)
+            m_liveAnnotations.insert(annotationKey(a), &a);
+    }
+    // Equal values, so nothing the file says changes; only the copy goes.
+    void shareWithLive()
+    {
+        const auto live = m_liveAnnotations.constFind(m_annotationKey);
+        if (live == m_liveAnnotations.cend())
+            return;
+        BackupAnnotation shared = BackupAnnotation::from(*live.value());
+        if (shared == m_annotation) {
+            m_annotation = std::move(shared);
+            m_annotationKey = live.key();
+        }
+    }
 
     // A key written twice (a book, its annotations, "books" itself) adds to what came before; only
     // one annotation key with two different entries cannot be kept whole.
@@ -664,6 +732,8 @@ private:
     QString m_bookKey;
     QString m_annotationKey;
     QSet<QString> m_movedKeys; // of the book being read, moved there from a legacy key
+    QHash<QString, const Book*> m_live;
+    QHash<QString, const Annotation*> m_liveAnnotations;
     BackupBook m_book;
     BackupAnnotation m_annotation;
 };
@@ -683,13 +753,53 @@ struct ViewStream {
     size_t PutEnd(Ch*) { return 0; }
 };
 
-} // namespace
+// Reads piece by piece from a source.
+class SourceStream {
+public:
+    using Ch = char;
+    explicit SourceStream(const ChunkSource& source)
+        : m_source(source)
+    { }
+    Ch Peek()
+    {
+        if (m_at == m_piece.size())
+            next();
+        return m_at < m_piece.size() ? m_piece[m_at] : '\0';
+    }
+    Ch Take()
+    {
+        const Ch c = Peek();
+        if (m_at < m_piece.size())
+            ++m_at;
+        return c;
+    }
+    size_t Tell() const { return m_before + size_t(m_at); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) { }
+    void Flush() { }
+    size_t PutEnd(Ch*) { return 0; }
 
-Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
+private:
+    void next()
+    {
+        if (m_ended)
+            return;
+        m_before += size_t(m_piece.size());
+        m_piece = m_source();
+        m_at = 0;
+        m_ended = m_piece.isEmpty();
+    }
+    const ChunkSource& m_source;
+    QByteArrayView m_piece;
+    qsizetype m_at = 0;
+    size_t m_before = 0;
+    bool m_ended = false;
+};
+
+template <typename Stream> Result<BackupFile, QString> decode(Stream& stream, const QList<Book>* live)
 {
-    Decoder decoder;
+    Decoder decoder(live);
     rapidjson::Reader reader;
-    ViewStream stream { json.data(), json.data() + json.size(), json.data() };
     const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, decoder);
     if (result.IsError()) {
         if (!decoder.problem.isEmpty())
@@ -699,6 +809,20 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
             .arg(result.Offset());
     }
     return std::move(decoder.file);
+}
+
+} // namespace
+
+Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
+{
+    ViewStream stream { json.data(), json.data() + json.size(), json.data() };
+    return decode(stream, nullptr);
+}
+
+Result<BackupFile, QString> decodeBackupFile(const ChunkSource& source, const QList<Book>* live)
+{
+    SourceStream stream(source);
+    return decode(stream, live);
 }
 
 // ---- merge and conversion

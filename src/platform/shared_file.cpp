@@ -45,6 +45,18 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path)
 
 SharedFile::Contents SharedFile::readIfChanged()
 {
+    QByteArray bytes;
+    Contents contents = readIfChanged([&](const ChunkSource& source) {
+        for (QByteArrayView piece = source(); !piece.isEmpty(); piece = source())
+            bytes.append(piece);
+    });
+    if (contents.status == Contents::read)
+        contents.bytes = std::move(bytes);
+    return contents;
+}
+
+SharedFile::Contents SharedFile::readIfChanged(const std::function<void(const ChunkSource&)>& consume)
+{
     const Stamp current = stampOf(m_path);
     if (m_seen && *m_seen == current)
         return {};
@@ -65,26 +77,27 @@ SharedFile::Contents SharedFile::readIfChanged()
     m_seen = Stamp { true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim),
         nanoseconds(info.st_ctim) };
 
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const QString reason = qt_error_string(errno);
-            ::close(fd);
-            return { Contents::unreadable, {}, reason };
+    // Pieces of a fixed size: a large file is never held whole unless `consume` keeps it.
+    QByteArray piece(qsizetype(qMin<qint64>(qMax<qint64>(info.st_size, 1), 1 << 18)), Qt::Uninitialized);
+    QString reason;
+    consume([&]() -> QByteArrayView {
+        if (!reason.isEmpty())
+            return {};
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), size_t(piece.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                reason = qt_error_string(errno);
+                return {};
+            }
+            return QByteArrayView(piece.constData(), qsizetype(n));
         }
-        if (n == 0)
-            break;
-        filled += n;
-    }
+    });
     ::close(fd);
-    bytes.truncate(filled);
-    return { Contents::read, std::move(bytes), {} };
+    if (!reason.isEmpty())
+        return { Contents::unreadable, {}, reason };
+    return { Contents::read, {}, {} };
 }
 
 QString SharedFile::whileLocked(const std::function<QString()>& change)
@@ -117,6 +130,14 @@ QString SharedFile::whileLocked(const std::function<QString()>& change)
 QString SharedFile::write(QByteArrayView bytes)
 {
     const QString error = saveFile(m_path, bytes, SaveTarget::ownFile);
+    if (error.isEmpty())
+        m_seen = stampOf(m_path);
+    return error;
+}
+
+QString SharedFile::write(const std::function<void(const ChunkSink&)>& produce)
+{
+    const QString error = saveFileInPieces(m_path, produce);
     if (error.isEmpty())
         m_seen = stampOf(m_path);
     return error;

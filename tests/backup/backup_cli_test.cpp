@@ -411,7 +411,7 @@ TEST_F(BackupCliTest, aSaveThatCannotFinishKeepsTheOldBackupAndFails)
         EXPECT_EQ(saved.exitCode, 1) << command.join(' ').toStdString();
         EXPECT_EQ(saved.err.trimmed().toStdString(), "Failed to save backup: File too large");
         EXPECT_EQ(readFile(backupFile()), before);
-        EXPECT_EQ(filesBesideTheBackup(), QStringList { "PagelarkBackup.json" });
+        EXPECT_EQ(filesBesideTheBackup(), QStringList({ "PagelarkBackup.index", "PagelarkBackup.json" }));
     }
     // So full that even the lock file's few bytes fail.
     const CliRun locked = run({ "backup", "merge" }, true, 8);
@@ -455,8 +455,8 @@ TEST_F(BackupCliTest, aBackupNestedTooDeeplyIsReportedAndKeptAsideNotACrash)
 
         const CliRun merged = run({ "backup", "merge" });
         EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
-        const QStringList files = filesBesideTheBackup();
-        ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+        const QStringList files = filesBesideTheBackup(); // the backup, its index and the one kept aside
+        ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
         EXPECT_EQ(readFile(QFileInfo(backupFile()).absolutePath() + "/" + files.last()), contents);
         EXPECT_TRUE(files.last().startsWith("PagelarkBackup.unreadable-"));
         EXPECT_EQ(run({ "backup", "status", "--json" }, false).json()["bookCount"].toInt(), 2);
