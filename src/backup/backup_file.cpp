@@ -3,6 +3,7 @@
 #include "backup/annotation_key.h"
 #include "library/reading_order.h"
 
+#include <QCoreApplication>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace pagelark {
 
@@ -88,12 +90,38 @@ std::optional<QDateTime> parseBackupDate(QStringView text)
     return date.toUTC();
 }
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-class Encoder {
+// Hands what the writer puts to a sink in fixed pieces, so nothing larger is ever held.
+class PieceStream {
 public:
-    explicit Encoder(rapidjson::StringBuffer& buffer)
-        : m_writer(buffer)
+    using Ch = char;
+    explicit PieceStream(const ChunkSink& sink)
+        : m_sink(sink)
+    { }
+    void Put(char c)
+    {
+        m_buffer[m_used++] = c;
+        if (m_used == sizeof m_buffer)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_used > 0 && m_ok)
+            m_ok = m_sink(QByteArrayView(m_buffer, qsizetype(m_used)));
+        m_used = 0;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    const ChunkSink& m_sink;
+    char m_buffer[65536];
+    size_t m_used = 0;
+    bool m_ok = true;
+};
+
+template <typename Stream> class Encoder {
+public:
+    explicit Encoder(Stream& stream)
+        : m_writer(stream)
     { }
 
     void key(const char* name) { m_writer.Key(name, rapidjson::SizeType(std::strlen(name))); }
@@ -189,7 +217,7 @@ public:
     }
 
 private:
-    JsonWriter m_writer;
+    rapidjson::Writer<Stream> m_writer;
     QByteArray m_utf8;
 };
 
@@ -200,6 +228,14 @@ QByteArray encodeBackupFile(const BackupFile& file)
     rapidjson::StringBuffer buffer;
     Encoder(buffer).file(file);
     return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+bool encodeBackupFile(const BackupFile& file, const ChunkSink& sink)
+{
+    auto stream = std::make_unique<PieceStream>(sink); // its buffer is too large for a stack
+    Encoder(*stream).file(file);
+    stream->Flush();
+    return stream->ok();
 }
 
 // ---- decoding
@@ -217,6 +253,13 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
 public:
     BackupFile file;
     QString problem;
+
+    explicit Decoder(const QList<Book>* live = nullptr)
+    {
+        if (live)
+            for (const Book& book : *live)
+                m_live.insert(book.assetId, &book);
+    }
 
     bool Null() { return skipped() || scalar(Value::null); }
     bool Bool(bool) { return skipped() || fail("true/false value"); }
@@ -329,6 +372,7 @@ public:
                 return fail("object");
             m_seen |= bit(Field::annotations); // a second "annotations" adds to the first
             m_level = Level::annotations;
+            findLiveAnnotations();
             return true;
         case Level::annotations:
             m_annotation = BackupAnnotation();
@@ -348,7 +392,8 @@ public:
         switch (m_level) {
         case Level::annotation:
             if (!(m_annotationSeen & bit(Field::assetId)) || !(m_annotationSeen & bit(Field::type)))
-                return invalid(QStringLiteral("An annotation lacks its assetId or type."));
+                return invalid(QCoreApplication::translate("BackupFile", "An annotation lacks its assetId or type."));
+            shareWithLive();
             if (!addAnnotation(m_book, m_annotationKey, std::move(m_annotation)))
                 return false;
             m_level = Level::annotations;
@@ -360,7 +405,8 @@ public:
             const int required
                 = bit(Field::bookAssetId) | bit(Field::title) | bit(Field::author) | bit(Field::annotations);
             if ((m_seen & required) != required)
-                return invalid(QStringLiteral("A book lacks its assetId, title, author or annotations."));
+                return invalid(QCoreApplication::translate(
+                    "BackupFile", "A book lacks its assetId, title, author or annotations."));
             if (!addBook())
                 return false;
             m_level = Level::books;
@@ -371,7 +417,7 @@ public:
             return true;
         case Level::root:
             if (!(m_rootSeen & bit(Field::version)) || !(m_rootSeen & bit(Field::books)))
-                return invalid(QStringLiteral("The file lacks its version or books."));
+                return invalid(QCoreApplication::translate("BackupFile", "The file lacks its version or books."));
             m_level = Level::done;
             return true;
         case Level::start:
@@ -415,6 +461,30 @@ private:
 
     static int bit(Field f) { return 1 << int(f); }
 
+    // The live annotations of the book being read, by key.
+    void findLiveAnnotations()
+    {
+        m_liveAnnotations.clear();
+        const Book* book = m_live.value(m_bookKey);
+        if (!book)
+            return;
+        m_liveAnnotations.reserve(book->annotations.size());
+        for (const Annotation& a : book->annotations)
+            m_liveAnnotations.insert(annotationKey(a), &a);
+    }
+    // Equal values, so nothing the file says changes; only the copy goes.
+    void shareWithLive()
+    {
+        const auto live = m_liveAnnotations.constFind(m_annotationKey);
+        if (live == m_liveAnnotations.cend())
+            return;
+        BackupAnnotation shared = BackupAnnotation::from(*live.value());
+        if (shared == m_annotation) {
+            m_annotation = std::move(shared);
+            m_annotationKey = live.key();
+        }
+    }
+
     // A key written twice (a book, its annotations, "books" itself) adds to what came before; only
     // one annotation key with two different entries cannot be kept whole.
     bool addAnnotation(BackupBook& book, const QString& key, BackupAnnotation annotation)
@@ -436,7 +506,9 @@ private:
             return true;
         }
         if (*existing != annotation)
-            return invalid(QStringLiteral("The annotation “%1” appears twice with different contents.").arg(key));
+            return invalid(
+                QCoreApplication::translate("BackupFile", "The annotation “%1” appears twice with different contents.")
+                    .arg(key));
         return true;
     }
     bool addBook()
@@ -477,7 +549,7 @@ private:
     {
         m_skipNext = false;
         if (++m_skipDepth > maxSkippedDepth)
-            return invalid(QStringLiteral("The backup is nested too deeply."));
+            return invalid(QCoreApplication::translate("BackupFile", "The backup is nested too deeply."));
         return true;
     }
     bool leaveSkipped()
@@ -509,7 +581,8 @@ private:
 
     bool fail(const char* what)
     {
-        return invalid(QStringLiteral("Unexpected %1 in the backup.").arg(QLatin1String(what)));
+        return invalid(
+            QCoreApplication::translate("BackupFile", "Unexpected %1 in the backup.").arg(QLatin1String(what)));
     }
     bool invalid(QString message)
     {
@@ -544,7 +617,9 @@ private:
             return false;
         target = parseBackupDate(m_text);
         if (!target)
-            return invalid(QStringLiteral("The date “%1” is not in the form 2025-03-01T09:30:00Z.").arg(m_text));
+            return invalid(
+                QCoreApplication::translate("BackupFile", "The date “%1” is not in the form 2025-03-01T09:30:00Z.")
+                    .arg(m_text));
         return true;
     }
     template <typename T> static bool setNumber(std::optional<T>& target, Value value, T number)
@@ -640,7 +715,7 @@ private:
             break;
         }
         if (!ok && problem.isEmpty())
-            problem = QStringLiteral("A value in the backup has the wrong type.");
+            problem = QCoreApplication::translate("BackupFile", "A value in the backup has the wrong type.");
         return ok;
     }
 
@@ -657,6 +732,8 @@ private:
     QString m_bookKey;
     QString m_annotationKey;
     QSet<QString> m_movedKeys; // of the book being read, moved there from a legacy key
+    QHash<QString, const Book*> m_live;
+    QHash<QString, const Annotation*> m_liveAnnotations;
     BackupBook m_book;
     BackupAnnotation m_annotation;
 };
@@ -676,22 +753,76 @@ struct ViewStream {
     size_t PutEnd(Ch*) { return 0; }
 };
 
-} // namespace
+// Reads piece by piece from a source.
+class SourceStream {
+public:
+    using Ch = char;
+    explicit SourceStream(const ChunkSource& source)
+        : m_source(source)
+    { }
+    Ch Peek()
+    {
+        if (m_at == m_piece.size())
+            next();
+        return m_at < m_piece.size() ? m_piece[m_at] : '\0';
+    }
+    Ch Take()
+    {
+        const Ch c = Peek();
+        if (m_at < m_piece.size())
+            ++m_at;
+        return c;
+    }
+    size_t Tell() const { return m_before + size_t(m_at); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) { }
+    void Flush() { }
+    size_t PutEnd(Ch*) { return 0; }
 
-Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
+private:
+    void next()
+    {
+        if (m_ended)
+            return;
+        m_before += size_t(m_piece.size());
+        m_piece = m_source();
+        m_at = 0;
+        m_ended = m_piece.isEmpty();
+    }
+    const ChunkSource& m_source;
+    QByteArrayView m_piece;
+    qsizetype m_at = 0;
+    size_t m_before = 0;
+    bool m_ended = false;
+};
+
+template <typename Stream> Result<BackupFile, QString> decode(Stream& stream, const QList<Book>* live)
 {
-    Decoder decoder;
+    Decoder decoder(live);
     rapidjson::Reader reader;
-    ViewStream stream { json.data(), json.data() + json.size(), json.data() };
     const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, decoder);
     if (result.IsError()) {
         if (!decoder.problem.isEmpty())
             return decoder.problem;
-        return QStringLiteral("The backup is not valid JSON (%1 at byte %2).")
+        return QCoreApplication::translate("BackupFile", "The backup is not valid JSON (%1 at byte %2).")
             .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
             .arg(result.Offset());
     }
     return std::move(decoder.file);
+}
+
+} // namespace
+
+Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
+{
+    ViewStream stream { json.data(), json.data() + json.size(), json.data() };
+    return decode(stream, nullptr);
+}
+
+Result<BackupFile, QString> decodeBackupFile(const ChunkSource& source, const QList<Book>* live)
+{
+    SourceStream stream(source);
+    return decode(stream, live);
 }
 
 // ---- merge and conversion

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "library/book.h"
+#include "platform/file_save.h"
 #include "platform/result.h"
+#include "platform/shared_file.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -75,12 +77,18 @@ struct LiveLoadCoverage {
 
 // Compact JSON; absent optionals are left out, dates are "2025-03-01T09:30:00Z".
 QByteArray encodeBackupFile(const BackupFile& file);
+// The same, handed to `sink` in pieces of 64 KiB as it is written. False once the sink failed.
+bool encodeBackupFile(const BackupFile& file, const ChunkSink& sink);
 
 // Strict: a missing required key, a value of the wrong type, a date in another form, nesting
 // deeper than any backup has, or one annotation key twice with different contents fails the whole
 // file, with a sentence saying what was wrong. Other repeated keys are merged, nothing dropped.
 // An entry stored under the key earlier versions gave it moves to today's key.
 Result<BackupFile, QString> decodeBackupFile(QByteArrayView json);
+// The same, read piece by piece. An annotation equal to the one `live` has under the same book and
+// key shares that one's text instead of holding a copy: a merge of `live` then costs no memory for
+// what it already holds.
+Result<BackupFile, QString> decodeBackupFile(const ChunkSource& source, const QList<Book>* live = nullptr);
 
 // Adds and replaces, never removes. Books without annotations are skipped; a placeholder or
 // empty title keeps the stored title, author and genre. An entry stored under the key an earlier

@@ -61,13 +61,11 @@ BackupStore::BackupStore(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
     , m_disk(m_filePath)
+    , m_indexPath(backupIndexPath(m_filePath))
 {
     // A large backup takes a while to decode; the caller (the app's start-up) need not wait.
     // Everything else runs on the same queue, so it sees the decoded file.
-    m_queue.async([this] {
-        takeInChangesOnDisk();
-        publishLater();
-    });
+    m_queue.async([this] { startUp(); });
 }
 
 BackupStore::~BackupStore()
@@ -82,10 +80,26 @@ void BackupStore::merge(QList<Book> books, std::optional<LiveLoadCoverage> cover
     });
 }
 
+void BackupStore::startUp()
+{
+    // The status is all a start needs; it is shown, never merged, so the index's word for which
+    // version it describes is enough (a merge checks the bytes too).
+    const std::optional<BackupIndex> index = readBackupIndex(m_indexPath);
+    if (index && index->backup == SharedFile::stampOf(m_filePath) && index->backup.exists) {
+        m_summary = { index->lastBackup, index->bookCount, index->annotationCount, index->removedAnnotationCount };
+        qCDebug(lcBackup) << "Status of" << m_filePath << "from its index; decoded when needed";
+    } else {
+        takeInChangesOnDisk();
+        summariseFile();
+    }
+    publishLater();
+}
+
 QList<Book> BackupStore::loadBooks()
 {
     return m_queue.sync([this] {
         takeInChangesOnDisk();
+        summariseFile();
         publishLater();
         return booksFromBackup(m_file);
     });
@@ -98,63 +112,113 @@ void BackupStore::waitUntilIdle()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-void BackupStore::takeInChangesOnDisk()
+void BackupStore::takeInChangesOnDisk(const QList<Book>* live)
 {
-    SharedFile::Contents disk = m_disk.readIfChanged();
+    // Decoded as it is read, never held whole; hashed on the way to tell whether the index
+    // describes this version.
+    ContentHasher hash;
+    std::optional<Result<BackupFile, QString>> decoded;
+    const SharedFile::Contents disk = m_disk.readIfChanged([&](const ChunkSource& source) {
+        qCDebug(lcBackup) << "Reading" << m_filePath << ", changed on disk";
+        decoded = decodeBackupFile(
+            [&] {
+                const QByteArrayView piece = source();
+                hash.add(piece);
+                return piece;
+            },
+            live);
+    });
     switch (disk.status) {
     case SharedFile::Contents::unchanged:
         return;
     case SharedFile::Contents::missing: // removed meanwhile: the next save writes everything again
         m_unreadableProblem.clear();
+        m_indexDate = QDateTime();
         return;
     case SharedFile::Contents::unreadable:
         m_unreadableProblem = disk.problem;
+        m_indexDate = QDateTime();
         return;
     case SharedFile::Contents::read:
         break;
     }
-    qCDebug(lcBackup) << "Reading" << m_filePath << "(" << disk.bytes.size() << "bytes), changed on disk";
-    auto decoded = decodeBackupFile(disk.bytes);
-    disk.bytes.clear();
-    if (!decoded) {
-        qCInfo(lcBackup) << m_filePath << "cannot be read:" << decoded.error();
-        m_unreadableProblem = decoded.error(); // kept aside by the next save
+    if (!decoded->ok()) {
+        qCInfo(lcBackup) << m_filePath << "cannot be read:" << decoded->error();
+        m_unreadableProblem = decoded->error(); // kept aside by the next save
+        m_indexDate = QDateTime();
         return;
     }
     m_unreadableProblem.clear();
+    const std::optional<BackupIndex> index = readBackupIndex(m_indexPath);
+    m_indexDate = index && m_disk.lastSeen() && index->describes(*m_disk.lastSeen(), hash.result()) ? index->lastBackup
+                                                                                                    : QDateTime();
     // The file is the newest state; what only this process holds (an unsaved merge, books a
     // junk file wiped) is added back.
-    BackupFile onDisk = std::move(decoded).value();
+    BackupFile onDisk = std::move(*decoded).value();
+    decoded.reset();
     absorbBackupFile(onDisk, m_file);
     m_file = std::move(onDisk);
 }
 
 void BackupStore::mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage* coverage)
 {
+    const LoadDigest load = digestOfLoad(books, coverage);
     const auto mergeInMemory = [&] {
         mergeBooks(m_file, books, coverage);
         m_file.lastUpdated = nowInWholeSeconds();
+        m_unsaved = true;
     };
     // Two processes saving at once would each drop what the other added: read, merge and write
     // as one step under the lock, against the file as it is now.
     QElapsedTimer elapsed;
     elapsed.start();
     bool merged = false;
+    bool heldAlready = false;
     m_saveError = m_disk.whileLocked([&] {
-        takeInChangesOnDisk();
+        if (holdsAlready(load)) {
+            heldAlready = true;
+            return QString();
+        }
+        takeInChangesOnDisk(&books);
         mergeInMemory();
         merged = true;
-        return save();
+        return save(&load);
     });
-    if (!merged)
-        mergeInMemory(); // written by the next save that gets the lock
-    qCDebug(lcBackup).noquote() << "Merged" << books.size() << "books; the backup holds" << m_file.books.size()
-                                << "books, saved"
-                                << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
-                                                          : m_saveError);
+    if (!merged && !heldAlready) {
+        // Written by the next save that gets the lock. The file may not have been needed yet;
+        // reading it needs no lock (it is only ever replaced whole).
+        takeInChangesOnDisk();
+        mergeInMemory();
+    }
+    if (heldAlready)
+        qCDebug(lcBackup).noquote() << "Load of" << books.size() << "books already backed up; checked in"
+                                    << elapsed.elapsed() << "ms, nothing decoded or written";
+    else
+        qCDebug(lcBackup).noquote() << "Merged" << books.size() << "books; the backup holds" << m_file.books.size()
+                                    << "books, saved"
+                                    << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
+                                                              : m_saveError);
     if (!m_saveError.isEmpty())
-        printLine(QStringLiteral("Failed to save backup: ") + m_saveError);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(m_saveError));
+    if (!heldAlready)
+        summariseFile();
     publishLater();
+}
+
+bool BackupStore::holdsAlready(const LoadDigest& load)
+{
+    if (m_unsaved)
+        return false;
+    std::optional<BackupIndex> index = readBackupIndex(m_indexPath);
+    if (!index || index->lastLoad != load || !index->describes(m_filePath))
+        return false;
+    // The backup is complete as of now: that is the date the status shows.
+    index->lastBackup = nowInWholeSeconds();
+    if (const QString error = writeBackupIndex(m_indexPath, *index); !error.isEmpty())
+        qCInfo(lcBackup) << "The index beside" << m_filePath << "could not be saved:" << error;
+    m_indexDate = index->lastBackup;
+    m_summary = { index->lastBackup, index->bookCount, index->annotationCount, index->removedAnnotationCount };
+    return true;
 }
 
 Result<BackupImport, QString> BackupStore::importFile(const QString& path)
@@ -181,17 +245,17 @@ Result<QByteArray, QString> readBackupToImport(const QString& path)
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(path);
     if (!info.exists())
-        return QStringLiteral("There is no file at %1.").arg(shown);
+        return QCoreApplication::translate("BackupStore", "There is no file at %1.").arg(shown);
     if (info.isDir())
-        return QStringLiteral("%1 is a folder, not a backup file.").arg(shown);
+        return QCoreApplication::translate("BackupStore", "%1 is a folder, not a backup file.").arg(shown);
     QFile file(path);
     if (!isRegularFile(path))
-        return QStringLiteral("%1 is not a regular file.").arg(shown);
+        return QCoreApplication::translate("BackupStore", "%1 is not a regular file.").arg(shown);
     if (!openRegularFile(file))
-        return QStringLiteral("%1 cannot be opened: %2").arg(shown, file.errorString());
+        return QCoreApplication::translate("BackupStore", "%1 cannot be opened: %2").arg(shown, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString());
+        return QCoreApplication::translate("BackupStore", "%1 cannot be read: %2").arg(shown, file.errorString());
     return bytes;
 }
 
@@ -201,14 +265,15 @@ Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
 {
     const QString target = QFileInfo(m_filePath).canonicalFilePath();
     if (!target.isEmpty() && QFileInfo(path).canonicalFilePath() == target)
-        return QStringLiteral("That is the backup file itself; there is nothing to merge.");
+        return QCoreApplication::translate("BackupStore", "That is the backup file itself; there is nothing to merge.");
     auto bytes = readBackupToImport(path);
     if (!bytes)
         return bytes.error();
     auto decoded = decodeBackupFile(bytes.value());
     bytes = QByteArray();
     if (!decoded)
-        return QStringLiteral("%1 is not a Pagelark backup: %2").arg(QDir::toNativeSeparators(path), decoded.error());
+        return QCoreApplication::translate("BackupStore", "%1 is not a Pagelark backup: %2")
+            .arg(QDir::toNativeSeparators(path), decoded.error());
 
     BackupImport added;
     bool merged = false;
@@ -217,35 +282,70 @@ Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
         const auto books = m_file.books.size();
         const int annotations = m_file.annotationCount();
         const bool changed = absorbBackupFile(m_file, decoded.value());
+        m_unsaved = m_unsaved || changed;
         merged = true;
         added = { int(m_file.books.size() - books), m_file.annotationCount() - annotations };
-        return changed ? save() : QString();
+        return changed ? save(nullptr) : QString();
     });
     if (merged)
         m_saveError = error;
+    summariseFile();
     publishLater();
     if (!error.isEmpty())
-        return merged ? QStringLiteral("Failed to save backup: ") + error : error;
+        return merged ? QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(error) : error;
     qCInfo(lcBackup) << "Merged" << path << "into the backup:" << added.books << "books and" << added.annotations
                      << "annotations added";
     return added;
 }
 
-QString BackupStore::save()
+QString BackupStore::save(const LoadDigest* load)
 {
     if (!m_unreadableProblem.isEmpty()) {
-        if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
+        if (const QString error = m_disk.setAside(QCoreApplication::translate("BackupStore", "backup"));
+            !error.isEmpty())
             return error;
         qCInfo(lcBackup) << "The unreadable" << m_filePath << "was set aside";
         m_unreadableProblem.clear();
     }
-    return m_disk.write(encodeBackupFile(m_file));
+    // Streamed to the file: the encoded backup is never held whole beside the decoded one.
+    ContentHasher hash;
+    const QString error = m_disk.write([&](const ChunkSink& sink) {
+        encodeBackupFile(m_file, [&](QByteArrayView piece) {
+            hash.add(piece);
+            return sink(piece);
+        });
+    });
+    if (!error.isEmpty())
+        return error;
+    m_unsaved = false;
+    BackupIndex index;
+    index.backup = m_disk.lastSeen().value_or(SharedFile::Stamp());
+    index.backupHash = hash.result();
+    index.lastBackup = m_file.lastUpdated.value_or(QDateTime());
+    index.bookCount = int(m_file.books.size());
+    index.annotationCount = m_file.annotationCount();
+    index.removedAnnotationCount = m_file.removedAnnotationCount();
+    if (load)
+        index.lastLoad = *load;
+    m_indexDate = index.lastBackup;
+    // Without it the next load merges in full, which writes it again.
+    if (const QString indexError = writeBackupIndex(m_indexPath, index); !indexError.isEmpty())
+        qCInfo(lcBackup) << "The index beside" << m_filePath << "could not be saved:" << indexError;
+    return {};
+}
+
+void BackupStore::summariseFile()
+{
+    QDateTime date = m_file.lastUpdated.value_or(QDateTime());
+    if (m_indexDate.isValid() && (!date.isValid() || date < m_indexDate))
+        date = m_indexDate;
+    m_summary = { date, int(m_file.books.size()), m_file.annotationCount(), m_file.removedAnnotationCount() };
 }
 
 void BackupStore::publishLater()
 {
-    const Status status { m_file.lastUpdated.value_or(QDateTime()), int(m_file.books.size()), m_file.annotationCount(),
-        m_file.removedAnnotationCount(), m_saveError, m_unreadableProblem };
+    const Status status { m_summary.lastBackup, m_summary.bookCount, m_summary.annotationCount,
+        m_summary.removedAnnotationCount, m_saveError, m_unreadableProblem };
     QMetaObject::invokeMethod(
         this, [this, status] { publish(status); }, Qt::QueuedConnection);
 }
@@ -286,7 +386,7 @@ bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
 bool BackupStore::saveCopy(const QString& backupFile, const QString& destination, QString* errorMessage)
 {
     const auto fail = [&](const QString& reason) {
-        printLine(QStringLiteral("Failed to export backup: ") + reason);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to export backup: %1").arg(reason));
         if (errorMessage)
             *errorMessage = reason;
         return false;
@@ -300,7 +400,7 @@ bool BackupStore::saveCopy(const QString& backupFile, const QString& destination
 
     QFile file(backupFile);
     if (!source.isFile())
-        return fail(QStringLiteral("There is no backup file yet."));
+        return fail(QCoreApplication::translate("BackupStore", "There is no backup file yet."));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/backup_file.h"
+#include "backup/backup_index.h"
 #include "library/book.h"
 #include "platform/serial_queue.h"
 #include "platform/shared_file.h"
@@ -24,6 +25,8 @@ struct BackupImport {
 // Owns PagelarkBackup.json: a merge-only snapshot of everything ever loaded from Apple Books.
 // The decoded file lives on a private serial queue; `merge` only enqueues, `loadBooks` waits.
 // The published status changes on the thread the store lives on (the main thread).
+// The file is decoded only when it is needed: a merge that would change nothing (the index beside
+// it says it already holds that very load) leaves it as it is, and the status comes from the index.
 class BackupStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QDateTime lastBackupDate READ lastBackupDate NOTIFY lastBackupDateChanged)
@@ -41,9 +44,9 @@ public:
     static BackupStore* sharedIfCreated();
     static QString defaultFilePath();
 
-    // Reads and decodes `filePath` on the store's queue, before anything else runs there; the
-    // status follows once it is decoded (`waitUntilIdle` waits for it). An unreadable file leaves
-    // the store empty and is moved aside (never overwritten) by the first save.
+    // Reads the status of `filePath` on the store's queue, before anything else runs there: from
+    // its index when that describes it, else by decoding it (`waitUntilIdle` waits for it). An
+    // unreadable file leaves the store empty and is moved aside (never overwritten) by the first save.
     explicit BackupStore(QString filePath, QObject* parent = nullptr);
     ~BackupStore() override;
 
@@ -102,11 +105,24 @@ private:
         QString unreadableFileProblem;
     };
 
+    struct Summary {
+        QDateTime lastBackup;
+        int bookCount = 0;
+        int annotationCount = 0;
+        int removedAnnotationCount = 0;
+    };
+
+    void startUp();
     void mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage* coverage);
     Result<BackupImport, QString> importOnQueue(const QString& path);
+    // True when the backup on disk already holds this very load, marks and all; then only the
+    // index's date moves on.
+    bool holdsAlready(const LoadDigest& load);
     // Another process (the CLI, a second window) may have saved since: take in what it wrote.
-    void takeInChangesOnDisk();
-    QString save(); // the reason on failure, empty on success
+    // What equals `live` shares its text (it is about to be merged in).
+    void takeInChangesOnDisk(const QList<Book>* live = nullptr);
+    QString save(const LoadDigest* load); // the reason on failure, empty on success
+    void summariseFile();
     // Hands the state on the queue to the store's thread.
     void publishLater();
     void publish(const Status& status);
@@ -114,7 +130,11 @@ private:
     const QString m_filePath;
     // Touched only on m_queue after construction:
     SharedFile m_disk;
+    const QString m_indexPath;
     BackupFile m_file;
+    bool m_unsaved = false; // m_file holds a merge no save has written yet
+    QDateTime m_indexDate; // the last backup date of the index that describes the version read
+    Summary m_summary;
     QString m_unreadableProblem; // why the file on disk cannot be read
     QString m_saveError;
 

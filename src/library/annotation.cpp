@@ -1,5 +1,6 @@
 #include "library/annotation.h"
 
+#include <QCoreApplication>
 #include <QHashFunctions>
 #include <QRandomGenerator>
 
@@ -70,6 +71,22 @@ QString typeName(std::int64_t type)
 QString typeName(const Annotation& annotation)
 {
     return typeName(annotation.type);
+}
+
+QString typeLabel(std::int64_t type)
+{
+    switch (type) {
+    case 0:
+        return QCoreApplication::translate("Labels", "Deleted/Unknown");
+    case AnnotationKind::note:
+        return QCoreApplication::translate("Labels", "Note");
+    case AnnotationKind::highlight:
+        return QCoreApplication::translate("Labels", "Highlight");
+    case AnnotationKind::noteWithHighlight:
+        return QCoreApplication::translate("Labels", "Note with Highlight");
+    default:
+        return QCoreApplication::translate("Labels", "Type %1").arg(type);
+    }
 }
 
 namespace {

@@ -51,6 +51,8 @@ inline constexpr std::int64_t noteWithHighlight = 3;
 
 QString typeName(const Annotation& annotation);
 QString typeName(std::int64_t type);
+// The type name in the user's language, for display; typeName() stays English for exports and filters.
+QString typeLabel(std::int64_t type);
 int wordCount(const Annotation& annotation);
 std::optional<NamedColor> highlightColor(const Annotation& annotation);
 std::optional<NamedColor> highlightColor(std::optional<std::int64_t> colorIndex);

@@ -4,6 +4,7 @@
 #include "library/sqlite_statement.h"
 #include "platform/regular_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -242,7 +243,8 @@ std::optional<DatabaseError> readDatabase(const QString& path, DatabaseErrorKind
         qCDebug(lcReader) << path << "changed while it was read; reading it again";
         sawWrites = true;
     }
-    return DatabaseError(DatabaseError::queryFailed, QStringLiteral("the database kept changing while it was read"));
+    return DatabaseError(DatabaseError::queryFailed,
+        QCoreApplication::translate("DatabaseSnapshot", "the database kept changing while it was read"));
 }
 
 } // namespace pagelark

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,41 +76,57 @@ QString failureOf(const QFileDevice& file, int error)
     return systemReason(error ? error : EIO);
 }
 
-QString replaceAtomically(const QString& path, QByteArrayView bytes)
+QString replaceAtomically(const QString& path, const std::function<void(const ChunkSink&)>& produce)
 {
     QSaveFile file(path);
     // Unbuffered: a write that fails must fail here. Qt 6.4's commit() ignores a failed flush of
     // buffered data and would put a truncated file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failureOf(file, errno);
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        // A short write (file size limit, a disk filling up) comes back as a smaller count; the
-        // next write then fails with the reason.
-        const qint64 written = file.write(data, left);
-        if (written <= 0) {
-            const QString reason = failureOf(file, errno);
-            file.cancelWriting();
-            return reason;
+    QString reason;
+    qint64 total = 0;
+    produce([&](QByteArrayView piece) {
+        if (!reason.isEmpty())
+            return false;
+        const char* data = piece.data();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            // A short write (file size limit, a disk filling up) comes back as a smaller count; the
+            // next write then fails with the reason.
+            const qint64 written = file.write(data, left);
+            if (written <= 0) {
+                reason = failureOf(file, errno);
+                return false;
+            }
+            data += written;
+            left -= written;
+            total += written;
         }
-        data += written;
-        left -= written;
+        return true;
+    });
+    if (!reason.isEmpty()) {
+        file.cancelWriting();
+        return reason;
     }
     // Some file systems only report a full disk when the data is synced.
     if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        const QString reason = systemReason(errno);
+        reason = systemReason(errno);
         file.cancelWriting();
         return reason;
     }
     struct stat written { };
-    if (::fstat(file.handle(), &written) != 0 || written.st_size != bytes.size()) {
+    if (::fstat(file.handle(), &written) != 0 || written.st_size != total) {
         file.cancelWriting();
-        return QStringLiteral("Only part of the data reached the file.");
+        return QCoreApplication::translate("FileSave", "Only part of the data reached the file.");
     }
     if (!file.commit())
         return failureOf(file, errno);
     return {};
+}
+
+QString replaceAtomically(const QString& path, QByteArrayView bytes)
+{
+    return replaceAtomically(path, [bytes](const ChunkSink& sink) { sink(bytes); });
 }
 
 // The file itself when it exists (so links and other names of it count), else where it would be.
@@ -141,11 +158,16 @@ QString saveFile(const QString& path, QByteArrayView bytes, SaveTarget target)
             return refused;
         const QFileInfo info(path);
         if (info.isDir())
-            return QStringLiteral("That is a folder.");
+            return QCoreApplication::translate("FileSave", "That is a folder.");
         if (info.exists() && (!info.isFile() || isDescriptorPath(path)))
             return writeInPlace(path, bytes);
     }
     return replaceAtomically(path, bytes);
+}
+
+QString saveFileInPieces(const QString& path, const std::function<void(const ChunkSink&)>& produce)
+{
+    return replaceAtomically(path, produce);
 }
 
 QString refusedDestinationReason(const QString& path)
@@ -161,10 +183,11 @@ QString refusedDestinationReason(const QString& path)
             return QString::fromUtf8(reason);
     }
     if (isSqliteDatabase(path))
-        return QStringLiteral("That is an SQLite database; Pagelark never writes over one.");
+        return QCoreApplication::translate("FileSave", "That is an SQLite database; Pagelark never writes over one.");
     for (const QLatin1String companion : { QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal") }) {
         if (path.endsWith(companion) && isSqliteDatabase(path.chopped(companion.size())))
-            return QStringLiteral("That belongs to the SQLite database %1; Pagelark never writes over one.")
+            return QCoreApplication::translate(
+                "FileSave", "That belongs to the SQLite database %1; Pagelark never writes over one.")
                 .arg(QDir::toNativeSeparators(path.chopped(companion.size())));
     }
     return {};

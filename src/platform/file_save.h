@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace pagelark {
 
 enum class SaveTarget {
@@ -19,6 +21,14 @@ enum class SaveTarget {
 // Returns the reason for a failure in the system's words ("No space left on device"), or an empty
 // string on success.
 QString saveFile(const QString& path, QByteArrayView bytes, SaveTarget target);
+
+// Receives one piece of a file being written; false once writing has failed (later pieces are
+// then dropped).
+using ChunkSink = std::function<bool(QByteArrayView)>;
+
+// The same as saveFile for one of Pagelark's own files, written piece by piece as `produce` hands
+// the pieces to the sink, so a large file never has to be held whole in memory.
+QString saveFileInPieces(const QString& path, const std::function<void(const ChunkSink&)>& produce);
 
 // Why a user-chosen destination must not be written (one of Pagelark's own files, or an SQLite
 // database with its -wal/-shm/-journal companions); empty when it may be.

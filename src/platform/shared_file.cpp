@@ -3,6 +3,7 @@
 #include "platform/file_save.h"
 #include "platform/standard_output.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,18 @@ SharedFile::Stamp SharedFile::stampOf(const QString& path)
 
 SharedFile::Contents SharedFile::readIfChanged()
 {
+    QByteArray bytes;
+    Contents contents = readIfChanged([&](const ChunkSource& source) {
+        for (QByteArrayView piece = source(); !piece.isEmpty(); piece = source())
+            bytes.append(piece);
+    });
+    if (contents.status == Contents::read)
+        contents.bytes = std::move(bytes);
+    return contents;
+}
+
+SharedFile::Contents SharedFile::readIfChanged(const std::function<void(const ChunkSource&)>& consume)
+{
     const Stamp current = stampOf(m_path);
     if (m_seen && *m_seen == current)
         return {};
@@ -58,53 +71,56 @@ SharedFile::Contents SharedFile::readIfChanged()
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return { Contents::unreadable, {}, QStringLiteral("It is not a regular file.") };
+        return { Contents::unreadable, {}, QCoreApplication::translate("SharedFile", "It is not a regular file.") };
     }
     // The version actually opened: a replacement after this point is seen next time.
     m_seen = Stamp { true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim),
         nanoseconds(info.st_ctim) };
 
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const QString reason = qt_error_string(errno);
-            ::close(fd);
-            return { Contents::unreadable, {}, reason };
+    // Pieces of a fixed size: a large file is never held whole unless `consume` keeps it.
+    QByteArray piece(qsizetype(qMin<qint64>(qMax<qint64>(info.st_size, 1), 1 << 18)), Qt::Uninitialized);
+    QString reason;
+    consume([&]() -> QByteArrayView {
+        if (!reason.isEmpty())
+            return {};
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), size_t(piece.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                reason = qt_error_string(errno);
+                return {};
+            }
+            return QByteArrayView(piece.constData(), qsizetype(n));
         }
-        if (n == 0)
-            break;
-        filled += n;
-    }
+    });
     ::close(fd);
-    bytes.truncate(filled);
-    return { Contents::read, std::move(bytes), {} };
+    if (!reason.isEmpty())
+        return { Contents::unreadable, {}, reason };
+    return { Contents::read, {}, {} };
 }
 
 QString SharedFile::whileLocked(const std::function<QString()>& change)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder));
+        return QCoreApplication::translate("SharedFile", "Cannot create the folder %1.")
+            .arg(QDir::toNativeSeparators(folder));
     QLockFile lock(m_path + QStringLiteral(".lock"));
     // Only a lock whose process has gone is stale, however long a large save takes.
     lock.setStaleLockTime(0);
     errno = 0;
     if (!lock.tryLock(lockTimeoutMs)) {
         if (lock.error() == QLockFile::LockFailedError)
-            return QStringLiteral("Another Pagelark process has kept %1 locked for %2 seconds.")
+            return QCoreApplication::translate(
+                "SharedFile", "Another Pagelark process has kept %1 locked for %2 seconds.")
                 .arg(QDir::toNativeSeparators(m_path))
                 .arg(lockTimeoutMs / 1000);
         // QLockFile keeps the system's reason to itself; the failed call left it in errno (a full
         // disk fails the lock file's few bytes first).
         const int reason = errno;
-        const QString cannot
-            = QStringLiteral("Cannot create the lock file beside %1").arg(QDir::toNativeSeparators(m_path));
+        const QString cannot = QCoreApplication::translate("SharedFile", "Cannot create the lock file beside %1")
+                                   .arg(QDir::toNativeSeparators(m_path));
         return reason != 0 ? cannot + QStringLiteral(": ") + qt_error_string(reason) + QLatin1Char('.')
                            : cannot + QLatin1Char('.');
     }
@@ -114,6 +130,14 @@ QString SharedFile::whileLocked(const std::function<QString()>& change)
 QString SharedFile::write(QByteArrayView bytes)
 {
     const QString error = saveFile(m_path, bytes, SaveTarget::ownFile);
+    if (error.isEmpty())
+        m_seen = stampOf(m_path);
+    return error;
+}
+
+QString SharedFile::write(const std::function<void(const ChunkSink&)>& produce)
+{
+    const QString error = saveFileInPieces(m_path, produce);
     if (error.isEmpty())
         m_seen = stampOf(m_path);
     return error;
@@ -140,10 +164,12 @@ QString SharedFile::setAside(const QString& what, QString* movedTo)
         target = base.chopped(info.suffix().size() + 1) + QStringLiteral("-%1.").arg(n) + info.suffix();
     // A rename keeps whatever is there (a folder, a FIFO) and never copies or truncates anything.
     if (!QDir().rename(m_path, target))
-        return QStringLiteral("The unreadable file %1 could not be moved aside, so it was left as it is.")
+        return QCoreApplication::translate(
+            "SharedFile", "The unreadable file %1 could not be moved aside, so it was left as it is.")
             .arg(QDir::toNativeSeparators(m_path));
     m_seen = stampOf(m_path);
-    printLine(QStringLiteral("The unreadable %1 was kept as %2.").arg(what, QDir::toNativeSeparators(target)));
+    printLine(QCoreApplication::translate("SharedFile", "The unreadable %1 was kept as %2.")
+                  .arg(what, QDir::toNativeSeparators(target)));
     if (movedTo)
         *movedTo = target;
     return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_save.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -9,6 +11,10 @@
 #include <optional>
 
 namespace pagelark {
+
+// Hands the next piece of a file being read; an empty view once it has all been read (or the
+// read failed).
+using ChunkSource = std::function<QByteArrayView()>;
 
 // One of Pagelark's own files that several processes (the app, the command line) read and rewrite
 // whole: the backup, the metadata cache, the preferences. Every change is a read-modify-write
@@ -30,6 +36,9 @@ public:
     // Reads the file unless it is the version this object last read or wrote. Only a regular file
     // is opened.
     Contents readIfChanged();
+    // The same, the file handed to `consume` piece by piece rather than read whole (`bytes` stays
+    // empty). A read that fails part way makes it unreadable, whatever `consume` made of it.
+    Contents readIfChanged(const std::function<void(const ChunkSource&)>& consume);
 
     // Runs `change` holding the lock file (waiting for another process's change to finish first)
     // and returns what `change` returns: the reason it failed, or an empty string. Fails without
@@ -38,6 +47,8 @@ public:
 
     // Replaces the file atomically (see saveFile) and remembers the version written.
     QString write(QByteArrayView bytes);
+    // The same, the file written piece by piece (see saveFileInPieces).
+    QString write(const std::function<void(const ChunkSink&)>& produce);
 
     // Moves an unreadable file out of the way, never copying or truncating it, so the next write
     // cannot overwrite it: <name>.unreadable-<UTC time>.<suffix> beside it, and prints "The
@@ -48,7 +59,7 @@ public:
     // The name an unreadable file is moved to.
     static QString unreadableFileName(const QString& filePath, const QDateTime& now);
 
-private:
+    // Which version of a file is on disk, without reading it.
     struct Stamp {
         bool exists = false;
         quint64 device = 0;
@@ -59,7 +70,10 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     static Stamp stampOf(const QString& path);
+    // The version this object last read or wrote, if any.
+    std::optional<Stamp> lastSeen() const { return m_seen; }
 
+private:
     QString m_path;
     std::optional<Stamp> m_seen;
 };

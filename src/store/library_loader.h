@@ -28,8 +28,7 @@ struct LibraryLoad {
     QStringList databaseFiles;
 };
 
-inline const QString emptyBackupMessage
-    = QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it.");
+QString emptyBackupMessage();
 
 // The one load policy, for the app and the command line alike. From Apple Books a successful load
 // is handed to `backup` before anyone sees it, so nothing shown is ever missing from it, and as a

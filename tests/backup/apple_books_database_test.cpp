@@ -209,7 +209,7 @@ TEST_F(LibraryStoreTest, anEmptyBackupIsANoticeNotAFailure)
     database.setDataSource(AnnotationDataSource::backup);
     load();
     EXPECT_TRUE(database.books().isEmpty());
-    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage());
     EXPECT_TRUE(database.lastUpdateTime().isValid());
 }
 
@@ -311,7 +311,7 @@ TEST_F(LibraryStoreTest, switchingTheSourceLoadsOnceAndReportsTheOutcome)
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toBool(), true) << "an empty backup is a library, not a failure";
-    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage());
 
     QDir(documents()).removeRecursively();
     database.switchDataSource(int(AnnotationDataSource::live));
