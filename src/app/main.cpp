@@ -163,6 +163,8 @@ int main(int argc, char* argv[])
     SaveLocation saveLocation(defaults);
     HttpClient httpClient;
 
+    if (folderGrant.hasGrant())
+        database.loadLibraryNow(); // the window, built meanwhile, finds it loading and waits
     QQmlApplicationEngine engine;
     exposeServices(
         engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &saveLocation, &httpClient });

@@ -67,6 +67,9 @@ public:
     int totalWords() const { return m_totalWords; }
 
     Q_INVOKABLE void loadLibrary(bool includeOrphans = false);
+    // Starts a load now rather than from the event loop, and is loading on return: the app's
+    // first load runs while its window is still being built.
+    void loadLibraryNow(bool includeOrphans = false) { startLoad(LoadKind::library, includeOrphans); }
     Q_INVOKABLE void reapplyHighlightColors();
     Q_INVOKABLE void runDiagnostics();
 
