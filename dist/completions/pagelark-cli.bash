@@ -112,13 +112,13 @@ _pagelark_cli()
             case $action in
                 "")
                     if [[ $cur != -* ]]; then
-                        COMPREPLY=($(compgen -W "status merge save-copy" -- "$cur"))
+                        COMPREPLY=($(compgen -W "status merge save-copy import" -- "$cur"))
                         return
                     fi
                     ;;
                 status) options="--json" ;;
                 merge) options="--include-orphans" ;;
-                save-copy)
+                save-copy | import)
                     if [[ $cur != -* ]]; then
                         compopt -o filenames 2>/dev/null
                         COMPREPLY=($(compgen -f -- "$cur"))

@@ -5,7 +5,7 @@ set -l commands books book search export sync help metadata backup diagnostics s
 function __pagelark_cli_backup_action
     set -l tokens (commandline -opc)
     contains -- backup $tokens; or return 1
-    for action in status merge save-copy
+    for action in status merge save-copy import
         contains -- $action $tokens; and return 1
     end
     return 0
@@ -26,7 +26,7 @@ complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a expor
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a sync -d "Keep a folder of Markdown notes in step"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a help -d "Search the user guide's topics"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a metadata -d "Look up publication details"
-complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a backup -d "Backup status, merge or copy"
+complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a backup -d "Backup status, merge, copy or import"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a diagnostics -d "Count what is in the databases"
 complete -c pagelark-cli -n "not __fish_seen_subcommand_from $commands" -a stats -d "Show the library's statistics"
 
@@ -78,6 +78,7 @@ complete -c pagelark-cli -n "__fish_seen_subcommand_from metadata" -l refresh -d
 complete -c pagelark-cli -n __pagelark_cli_backup_action -a status -d "The backup's file, counts and last backup"
 complete -c pagelark-cli -n __pagelark_cli_backup_action -a merge -d "Merge the library into the backup"
 complete -c pagelark-cli -n __pagelark_cli_backup_action -a save-copy -d "Copy the backup file to PATH"
+complete -c pagelark-cli -n __pagelark_cli_backup_action -a import -d "Merge a saved backup FILE into the backup"
 complete -c pagelark-cli -n "__pagelark_cli_backup_is status" -l json -d "Print JSON"
 complete -c pagelark-cli -n "__pagelark_cli_backup_is merge" -l include-orphans -d "Include annotations whose book is missing"
 complete -c pagelark-cli -n "__pagelark_cli_backup_is save-copy" -F

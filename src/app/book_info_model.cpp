@@ -2,6 +2,7 @@
 
 #include "app/watched_object.h"
 #include "browse/annotation_list_model.h"
+#include "browse/library_list.h"
 #include "metadata/metadata_cache_store.h"
 #include "platform/http_client.h"
 #include "prefs/settings_manager.h"
@@ -185,12 +186,12 @@ QString BookInfoModel::formatDate(const QDateTime& date) const
 
 QString BookInfoModel::title() const
 {
-    return m_book.title.isEmpty() ? QStringLiteral("Unknown Title") : m_book.title;
+    return displayTitle(m_book);
 }
 
 QString BookInfoModel::author() const
 {
-    return m_book.author.isEmpty() ? QStringLiteral("Unknown Author") : m_book.author;
+    return displayAuthor(m_book);
 }
 
 QString BookInfoModel::coverUrl() const
@@ -207,23 +208,22 @@ QVariantList BookInfoModel::detailRows() const
     const BookMetadata none;
     const BookMetadata& m = m_metadata ? *m_metadata : none;
     if (present(m.isbn))
-        rows << row(QStringLiteral("ISBN"), *m.isbn);
+        rows << row(tr("ISBN"), *m.isbn);
     if (present(m.publisher))
-        rows << row(QStringLiteral("Publisher"), *m.publisher);
+        rows << row(tr("Publisher"), *m.publisher);
     if (present(m.publishedDate))
-        rows << row(QStringLiteral("Published"), *m.publishedDate);
+        rows << row(tr("Published"), *m.publishedDate);
     if (m.pageCount)
-        rows << row(QStringLiteral("Pages"), QString::number(*m.pageCount));
+        rows << row(tr("Pages"), QString::number(*m.pageCount));
     else if (m_book.pageCount && *m_book.pageCount >= 1)
-        rows << row(QStringLiteral("Pages"), QString::number(*m_book.pageCount));
+        rows << row(tr("Pages"), QString::number(*m_book.pageCount));
     const std::optional<QString> language = m.language ? m.language : m_book.language;
     if (present(language))
-        rows << row(QStringLiteral("Language"), *language);
+        rows << row(tr("Language"), *language);
     if (present(m_book.genre))
-        rows << row(QStringLiteral("Genre"), *m_book.genre);
+        rows << row(tr("Genre"), *m_book.genre);
     if (m_book.fileSize && *m_book.fileSize >= 1)
-        rows << row(
-            QStringLiteral("File Size"), QLocale().formattedDataSize(*m_book.fileSize, 1, QLocale::DataSizeSIFormat));
+        rows << row(tr("File Size"), QLocale().formattedDataSize(*m_book.fileSize, 1, QLocale::DataSizeSIFormat));
     return rows;
 }
 
@@ -231,15 +231,14 @@ QVariantList BookInfoModel::readingRows() const
 {
     QVariantList rows;
     if (m_book.dateAdded)
-        rows << row(QStringLiteral("Added"), formatDate(*m_book.dateAdded));
+        rows << row(tr("Added"), formatDate(*m_book.dateAdded));
     if (m_book.lastOpened)
-        rows << row(QStringLiteral("Last Opened"), formatDate(*m_book.lastOpened));
+        rows << row(tr("Last Opened"), formatDate(*m_book.lastOpened));
     if (m_book.readingProgress && *m_book.readingProgress > 0)
-        rows << row(QStringLiteral("Progress"),
-            QString::number(static_cast<long long>(std::trunc(*m_book.readingProgress * 100))) + u'%');
-    if (m_book.isFinished)
         rows << row(
-            QStringLiteral("Finished"), m_book.dateFinished ? formatDate(*m_book.dateFinished) : QStringLiteral("Yes"));
+            tr("Progress"), QString::number(static_cast<long long>(std::trunc(*m_book.readingProgress * 100))) + u'%');
+    if (m_book.isFinished)
+        rows << row(tr("Finished"), m_book.dateFinished ? formatDate(*m_book.dateFinished) : tr("Yes"));
     return rows;
 }
 
@@ -257,7 +256,7 @@ QString BookInfoModel::sourcesText() const
 {
     if (!m_metadata || m_metadata->sources.isEmpty())
         return {};
-    return QStringLiteral("Sources: ") + m_metadata->sources.join(QStringLiteral(", "));
+    return tr("Sources: %1").arg(m_metadata->sources.join(QStringLiteral(", ")));
 }
 
 bool BookInfoModel::showsNothingFound() const

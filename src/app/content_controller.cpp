@@ -258,7 +258,7 @@ QString ContentController::exportFilter(int format) const
     const auto exportFormat = formatAt(format);
     if (!exportFormat)
         return QString();
-    return displayName(*exportFormat) + QStringLiteral(" (*.") + fileExtension(*exportFormat) + u')';
+    return fileDialogFilter(*exportFormat);
 }
 
 QString ContentController::exportExtension(int format) const
@@ -285,19 +285,19 @@ QString ContentController::saveExport(int scope, int format, const QString& dest
     const auto exportScope = scopeAt(scope);
     const auto exportFormat = formatAt(format);
     if (!exportScope || !exportFormat)
-        return QStringLiteral("Unknown export.");
+        return tr("Unknown export.");
     const QUrl url(destination);
     const QString path = url.isLocalFile() ? url.toLocalFile() : destination;
     // Never a path relative to wherever the app happens to run.
     if (!QFileInfo(path).isAbsolute())
-        return QStringLiteral("No file name was given.");
+        return tr("No file name was given.");
     const ExportOptions options { .isoDates = m_settings && m_settings->isoDatesInCsv(),
         .chapters = m_settings && m_settings->includeChapterTitlesInExports() };
     const QString text = exportText(
         m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat, options);
     QString error;
     if (!saveBookExport(path, text, &error))
-        return error.isEmpty() ? QStringLiteral("The file could not be written.") : error;
+        return error.isEmpty() ? tr("The file could not be written.") : error;
     return QString();
 }
 

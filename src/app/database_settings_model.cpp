@@ -137,8 +137,7 @@ QString DatabaseSettingsModel::backupSummary() const
 {
     if (!backup())
         return {};
-    return QString::number(backup()->bookCount()) + QStringLiteral(" books \u00b7 ")
-        + QString::number(backup()->annotationCount()) + QStringLiteral(" annotations");
+    return tr("%n books · %1 annotations", nullptr, backup()->bookCount()).arg(backup()->annotationCount());
 }
 
 QString DatabaseSettingsModel::lastBackedUpText() const
@@ -147,15 +146,15 @@ QString DatabaseSettingsModel::lastBackedUpText() const
         return {};
     const QDateTime date = backup()->lastBackupDate();
     if (!date.isValid())
-        return QStringLiteral("Not backed up yet");
+        return tr("Not backed up yet");
     const QString when = m_settings ? m_settings->formatDate(date) : formatDate(date, DateFormatOption::abbreviated);
-    return QStringLiteral("Last backed up ") + when;
+    return tr("Last backed up %1").arg(when);
 }
 
 QString DatabaseSettingsModel::backupFailureText() const
 {
     const QString error = backup() ? backup()->lastSaveError() : QString();
-    return error.isEmpty() ? QString() : QStringLiteral("Last backup failed: ") + error;
+    return error.isEmpty() ? QString() : tr("Last backup failed: %1").arg(error);
 }
 
 bool DatabaseSettingsModel::canBackUpNow() const
@@ -188,18 +187,17 @@ QString DatabaseSettingsModel::lookupProgressText() const
 {
     if (!m_lookup)
         return {};
-    return QStringLiteral("Looking up ") + QString::number(m_lookup->completed()) + QStringLiteral(" of ")
-        + QString::number(m_lookup->total()) + QStringLiteral(" books…");
+    return tr("Looking up %1 of %n books…", nullptr, m_lookup->total()).arg(m_lookup->completed());
 }
 
 QString DatabaseSettingsModel::metadataStatusText() const
 {
     if (m_lookup && !m_lookup->lastRunSummary().isEmpty()) {
         if (m_lookup->failed() > 0 && !m_lookup->isRunning())
-            return m_lookup->lastRunSummary() + QStringLiteral(". ") + m_lookup->failureReason();
+            return tr("%1. %2", "summary. reason").arg(m_lookup->lastRunSummary(), m_lookup->failureReason());
         return m_lookup->lastRunSummary();
     }
-    return QString::number(m_cacheCount) + QStringLiteral(" books cached");
+    return tr("%n books cached", nullptr, m_cacheCount);
 }
 
 QString DatabaseSettingsModel::cacheFilePath() const
@@ -232,7 +230,7 @@ void DatabaseSettingsModel::backUpNow()
 QString DatabaseSettingsModel::saveBackupCopy(const QString& pathOrUrl)
 {
     if (!backup())
-        return QStringLiteral("There is no backup.");
+        return tr("There is no backup.");
     const QUrl url(pathOrUrl);
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
     QString error;
@@ -272,11 +270,9 @@ void DatabaseSettingsModel::reloadIncludingOrphans()
             return;
         const QList<Book>& books = m_database->books();
         const auto missing = std::count_if(books.begin(), books.end(), [](const Book& b) { return b.isPlaceholder(); });
-        const QString total = QString::number(books.size());
-        setReloadSuccessMessage(missing > 0
-                ? QStringLiteral("Loaded ") + total + QStringLiteral(" books (") + QString::number(missing)
-                    + QStringLiteral(" with missing data)")
-                : QStringLiteral("Loaded ") + total + QStringLiteral(" books successfully"));
+        const int total = int(books.size());
+        setReloadSuccessMessage(missing > 0 ? tr("Loaded %n books (%1 with missing data)", nullptr, total).arg(missing)
+                                            : tr("Loaded %n books successfully", nullptr, total));
     });
 }
 

@@ -19,7 +19,7 @@ QStringList ExportBooksSheetModel::formatSymbols()
 
 QString ExportBooksSheetModel::nameFilter() const
 {
-    return displayName(format()) + QStringLiteral(" (*.") + pagelark::fileExtension(format()) + u')';
+    return fileDialogFilter(format());
 }
 
 QString ExportBooksSheetModel::fileExtension() const

@@ -25,16 +25,16 @@ QString FileManager::name()
 #ifdef Q_OS_MACOS
     return QStringLiteral("Finder");
 #else
-    return QStringLiteral("the file manager");
+    return tr("the file manager");
 #endif
 }
 
 QString FileManager::showItemLabel()
 {
 #ifdef Q_OS_MACOS
-    return QStringLiteral("Reveal in Finder");
+    return tr("Reveal in Finder");
 #else
-    return QStringLiteral("Show in File Manager");
+    return tr("Show in File Manager");
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "app/notes_sync_controller.h"
 
+#include "browse/library_list.h"
 #include "metadata/metadata_cache_store.h"
 #include "sync/notes_folder_sync.h"
 
@@ -62,7 +63,7 @@ QUrl NotesSyncController::folderUrl() const
 void NotesSyncController::syncTo(const QUrl& folder)
 {
     if (!folder.isLocalFile()) {
-        setResult(false, QStringLiteral("Only a local folder can be synced into."), {});
+        setResult(false, tr("Only a local folder can be synced into."), {});
         emit finished();
         return;
     }
@@ -108,12 +109,12 @@ void NotesSyncController::start()
 {
     const QString target = folder();
     if (target.isEmpty() || !m_store) {
-        setResult(false, QStringLiteral("No folder was chosen to sync into."), {});
+        setResult(false, tr("No folder was chosen to sync into."), {});
         emit finished();
         return;
     }
     if (m_store->books().isEmpty()) {
-        setResult(true, QStringLiteral("There are no books to sync."), {});
+        setResult(true, tr("There are no books to sync."), {});
         emit finished();
         return;
     }
@@ -159,21 +160,18 @@ void NotesSyncController::start()
                     setResult(false, report.error, {});
                 else if (report.cancelled)
                     setResult(false,
-                        QStringLiteral("Stopped after %1 of %2 books; the files written so far are in \"%3\".")
+                        tr("Stopped after %1 of %n books; the files written so far are in \"%2\".", nullptr,
+                            report.total)
                             .arg(report.done)
-                            .arg(report.total)
                             .arg(where),
                         failures);
                 else if (!failures.isEmpty())
                     setResult(false,
-                        QStringLiteral("Synced into \"%1\": %2. %3 could not be synced; their files were left as "
-                                       "they were.")
-                            .arg(where, report.summary())
-                            .arg(failures.size() == 1 ? QStringLiteral("1 book")
-                                                      : QStringLiteral("%1 books").arg(failures.size())),
+                        tr("Synced into \"%1\": %2. %3 could not be synced; their files were left as they were.")
+                            .arg(where, report.summary(), bookCountText(int(failures.size()))),
                         failures);
                 else
-                    setResult(true, QStringLiteral("Synced into \"%1\": %2.").arg(where, report.summary()), {});
+                    setResult(true, tr("Synced into \"%1\": %2.").arg(where, report.summary()), {});
                 emit runningChanged();
                 emit finished();
                 if (std::exchange(m_again, false))

@@ -3,6 +3,7 @@
 #include "backup/annotation_key.h"
 #include "library/reading_order.h"
 
+#include <QCoreApplication>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -21,7 +22,7 @@ namespace pagelark {
 BackupAnnotation BackupAnnotation::from(const Annotation& a)
 {
     return { a.assetId, a.selectedText, a.note, a.type, a.location, a.creationDate, a.annotationUuid, a.colorIndex,
-        a.locationText, a.chapter };
+        a.locationText, a.chapter, a.removedSince };
 }
 
 Annotation BackupAnnotation::toAnnotation() const
@@ -37,6 +38,7 @@ Annotation BackupAnnotation::toAnnotation() const
     a.colorIndex = colorIndex;
     a.locationText = locationText;
     a.chapter = chapter;
+    a.removedSince = removedSince;
     return a;
 }
 
@@ -56,6 +58,15 @@ int BackupFile::annotationCount() const
     for (const BackupBook& book : books)
         total += book.annotations.size();
     return int(total);
+}
+
+int BackupFile::removedAnnotationCount() const
+{
+    int total = 0;
+    for (const BackupBook& book : books)
+        for (const BackupAnnotation& annotation : book.annotations)
+            total += annotation.removedSince ? 1 : 0;
+    return total;
 }
 
 namespace {
@@ -121,6 +132,12 @@ public:
         }
     }
 
+    void member(const char* name, const std::optional<QDateTime>& date)
+    {
+        if (date)
+            member(name, backupDateText(*date));
+    }
+
     void annotation(const BackupAnnotation& a)
     {
         m_writer.StartObject();
@@ -134,6 +151,7 @@ public:
         member("colorIndex", a.colorIndex);
         member("locationText", a.locationText);
         member("chapter", a.chapter);
+        member("removedSince", a.removedSince);
         m_writer.EndObject();
     }
 
@@ -144,6 +162,7 @@ public:
         member("title", b.title);
         member("author", b.author);
         member("genre", b.genre);
+        member("removedSince", b.removedSince);
         key("annotations");
         m_writer.StartObject();
         for (auto it = b.annotations.cbegin(); it != b.annotations.cend(); ++it) {
@@ -253,12 +272,13 @@ public:
             m_field = Field::bookEntry;
             break;
         case Level::book:
-            m_field = name == "assetId" ? Field::bookAssetId
-                : name == "title"       ? Field::title
-                : name == "author"      ? Field::author
-                : name == "genre"       ? Field::genre
-                : name == "annotations" ? Field::annotations
-                                        : Field::unknown;
+            m_field = name == "assetId"  ? Field::bookAssetId
+                : name == "title"        ? Field::title
+                : name == "author"       ? Field::author
+                : name == "genre"        ? Field::genre
+                : name == "annotations"  ? Field::annotations
+                : name == "removedSince" ? Field::bookRemovedSince
+                                         : Field::unknown;
             break;
         case Level::annotations:
             m_annotationKey = QString::fromUtf8(text, qsizetype(length));
@@ -275,6 +295,7 @@ public:
                 : name == "colorIndex"     ? Field::colorIndex
                 : name == "locationText"   ? Field::locationText
                 : name == "chapter"        ? Field::chapter
+                : name == "removedSince"   ? Field::removedSince
                                            : Field::unknown;
             break;
         case Level::start:
@@ -328,7 +349,7 @@ public:
         switch (m_level) {
         case Level::annotation:
             if (!(m_annotationSeen & bit(Field::assetId)) || !(m_annotationSeen & bit(Field::type)))
-                return invalid(QStringLiteral("An annotation lacks its assetId or type."));
+                return invalid(QCoreApplication::translate("BackupFile", "An annotation lacks its assetId or type."));
             if (!addAnnotation(m_book, m_annotationKey, std::move(m_annotation)))
                 return false;
             m_level = Level::annotations;
@@ -340,7 +361,8 @@ public:
             const int required
                 = bit(Field::bookAssetId) | bit(Field::title) | bit(Field::author) | bit(Field::annotations);
             if ((m_seen & required) != required)
-                return invalid(QStringLiteral("A book lacks its assetId, title, author or annotations."));
+                return invalid(QCoreApplication::translate(
+                    "BackupFile", "A book lacks its assetId, title, author or annotations."));
             if (!addBook())
                 return false;
             m_level = Level::books;
@@ -351,7 +373,7 @@ public:
             return true;
         case Level::root:
             if (!(m_rootSeen & bit(Field::version)) || !(m_rootSeen & bit(Field::books)))
-                return invalid(QStringLiteral("The file lacks its version or books."));
+                return invalid(QCoreApplication::translate("BackupFile", "The file lacks its version or books."));
             m_level = Level::done;
             return true;
         case Level::start:
@@ -375,6 +397,7 @@ private:
         title,
         author,
         genre,
+        bookRemovedSince,
         annotations,
         annotationEntry,
         assetId,
@@ -386,7 +409,8 @@ private:
         annotationUuid,
         colorIndex,
         locationText,
-        chapter
+        chapter,
+        removedSince
     };
     enum class Value { null, string, integer, number };
     static constexpr int maxSkippedDepth = 128;
@@ -414,7 +438,9 @@ private:
             return true;
         }
         if (*existing != annotation)
-            return invalid(QStringLiteral("The annotation “%1” appears twice with different contents.").arg(key));
+            return invalid(
+                QCoreApplication::translate("BackupFile", "The annotation “%1” appears twice with different contents.")
+                    .arg(key));
         return true;
     }
     bool addBook()
@@ -455,7 +481,7 @@ private:
     {
         m_skipNext = false;
         if (++m_skipDepth > maxSkippedDepth)
-            return invalid(QStringLiteral("The backup is nested too deeply."));
+            return invalid(QCoreApplication::translate("BackupFile", "The backup is nested too deeply."));
         return true;
     }
     bool leaveSkipped()
@@ -487,7 +513,8 @@ private:
 
     bool fail(const char* what)
     {
-        return invalid(QStringLiteral("Unexpected %1 in the backup.").arg(QLatin1String(what)));
+        return invalid(
+            QCoreApplication::translate("BackupFile", "Unexpected %1 in the backup.").arg(QLatin1String(what)));
     }
     bool invalid(QString message)
     {
@@ -512,6 +539,21 @@ private:
         target = text;
         return true;
     }
+    bool setDate(std::optional<QDateTime>& target, Value value)
+    {
+        if (value == Value::null) {
+            target.reset();
+            return true;
+        }
+        if (value != Value::string)
+            return false;
+        target = parseBackupDate(m_text);
+        if (!target)
+            return invalid(
+                QCoreApplication::translate("BackupFile", "The date “%1” is not in the form 2025-03-01T09:30:00Z.")
+                    .arg(m_text));
+        return true;
+    }
     template <typename T> static bool setNumber(std::optional<T>& target, Value value, T number)
     {
         if (value == Value::null)
@@ -533,16 +575,7 @@ private:
                 file.version = m_integer;
                 m_rootSeen |= bit(Field::version);
             } else if (m_field == Field::lastUpdated) {
-                if (value == Value::null) {
-                    file.lastUpdated.reset();
-                    ok = true;
-                } else if (value == Value::string) {
-                    file.lastUpdated = parseBackupDate(m_text);
-                    if (!file.lastUpdated)
-                        return invalid(
-                            QStringLiteral("The date “%1” is not in the form 2025-03-01T09:30:00Z.").arg(m_text));
-                    ok = true;
-                }
+                ok = setDate(file.lastUpdated, value);
             }
             break;
         case Level::book:
@@ -559,6 +592,9 @@ private:
                 break;
             case Field::genre:
                 ok = setText(m_book.genre, value, m_text);
+                break;
+            case Field::bookRemovedSince:
+                ok = setDate(m_book.removedSince, value);
                 break;
             default:
                 break;
@@ -586,6 +622,9 @@ private:
             case Field::chapter:
                 ok = setText(a.chapter, value, m_text);
                 break;
+            case Field::removedSince:
+                ok = setDate(a.removedSince, value);
+                break;
             case Field::type:
                 ok = value == Value::integer;
                 a.type = m_integer;
@@ -608,7 +647,7 @@ private:
             break;
         }
         if (!ok && problem.isEmpty())
-            problem = QStringLiteral("A value in the backup has the wrong type.");
+            problem = QCoreApplication::translate("BackupFile", "A value in the backup has the wrong type.");
         return ok;
     }
 
@@ -655,7 +694,7 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
     if (result.IsError()) {
         if (!decoder.problem.isEmpty())
             return decoder.problem;
-        return QStringLiteral("The backup is not valid JSON (%1 at byte %2).")
+        return QCoreApplication::translate("BackupFile", "The backup is not valid JSON (%1 at byte %2).")
             .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
             .arg(result.Offset());
     }
@@ -664,41 +703,78 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json)
 
 // ---- merge and conversion
 
-void mergeBooks(BackupFile& file, const QList<Book>& books)
+void mergeBooks(BackupFile& file, const QList<Book>& books, const LiveLoadCoverage* coverage)
 {
+    // Per asset ID, the keys this load had: what a covered book lacks is marked once all are in.
+    QHash<QString, QSet<QString>> loadedKeys;
     for (const Book& book : books) {
         if (book.annotations.isEmpty())
             continue;
         auto it = file.books.find(book.assetId);
         if (it == file.books.end())
-            it = file.books.insert(book.assetId, BackupBook { book.assetId, book.title, book.author, book.genre, {} });
+            it = file.books.insert(
+                book.assetId, BackupBook { book.assetId, book.title, book.author, book.genre, {}, {} });
         BackupBook& stored = it.value();
         if (!isPlaceholderTitle(book.title)) {
             stored.title = book.title;
             stored.author = book.author;
             stored.genre = book.genre;
         }
+        QSet<QString>* keys = nullptr;
+        if (coverage) {
+            stored.removedSince.reset();
+            keys = &loadedKeys[book.assetId];
+            keys->reserve(keys->size() + book.annotations.size());
+        }
         stored.annotations.reserve(stored.annotations.size() + book.annotations.size());
         for (const Annotation& annotation : book.annotations) {
             BackupAnnotation entry = BackupAnnotation::from(annotation);
+            // Only a complete load can tell what Apple Books still has: otherwise the mark stays.
+            std::optional<QDateTime> mark;
             // Earlier versions keyed a CFI-located annotation without a UUID by location 0; an entry
             // under that key without its location text is this annotation, stored the old way.
             if (const QString legacy = entry.legacyKey(); !legacy.isEmpty()) {
                 const auto old = stored.annotations.constFind(legacy);
-                if (old != stored.annotations.cend() && !old->locationText)
+                if (old != stored.annotations.cend() && !old->locationText) {
+                    mark = old->removedSince;
                     stored.annotations.erase(old);
+                }
             }
-            stored.annotations.insert(annotationKey(annotation), std::move(entry));
+            QString key = annotationKey(annotation);
+            if (coverage) {
+                mark.reset();
+                keys->insert(key);
+            } else if (const auto existing = stored.annotations.constFind(key); existing != stored.annotations.cend()) {
+                mark = existing->removedSince;
+            }
+            entry.removedSince = mark;
+            stored.annotations.insert(std::move(key), std::move(entry));
+        }
+    }
+    if (!coverage)
+        return;
+    for (BackupBook& stored : file.books) {
+        if (!coverage->covers(stored.assetId))
+            continue;
+        const auto keys = loadedKeys.constFind(stored.assetId);
+        const bool bookLoaded = keys != loadedKeys.cend();
+        if (!bookLoaded && !stored.removedSince)
+            stored.removedSince = coverage->loadedAt;
+        for (auto a = stored.annotations.begin(); a != stored.annotations.end(); ++a) {
+            if (!a->removedSince && (!bookLoaded || !keys->contains(a.key())))
+                a->removedSince = coverage->loadedAt;
         }
     }
 }
 
-void absorbBackupFile(BackupFile& file, const BackupFile& other)
+bool absorbBackupFile(BackupFile& file, const BackupFile& other)
 {
+    bool changed = false;
     for (const BackupBook& theirs : other.books) {
         auto it = file.books.find(theirs.assetId);
         if (it == file.books.end()) {
             file.books.insert(theirs.assetId, theirs);
+            changed = true;
             continue;
         }
         BackupBook& ours = it.value();
@@ -706,13 +782,20 @@ void absorbBackupFile(BackupFile& file, const BackupFile& other)
             ours.title = theirs.title;
             ours.author = theirs.author;
             ours.genre = theirs.genre;
+            changed = true;
         }
-        for (auto a = theirs.annotations.cbegin(); a != theirs.annotations.cend(); ++a)
-            if (!ours.annotations.contains(a.key()))
+        for (auto a = theirs.annotations.cbegin(); a != theirs.annotations.cend(); ++a) {
+            if (!ours.annotations.contains(a.key())) {
                 ours.annotations.insert(a.key(), a.value());
+                changed = true;
+            }
+        }
     }
-    if (other.lastUpdated && (!file.lastUpdated || *file.lastUpdated < *other.lastUpdated))
+    if (other.lastUpdated && (!file.lastUpdated || *file.lastUpdated < *other.lastUpdated)) {
         file.lastUpdated = other.lastUpdated;
+        changed = true;
+    }
+    return changed;
 }
 
 QList<Book> booksFromBackup(const BackupFile& file)
@@ -725,6 +808,7 @@ QList<Book> booksFromBackup(const BackupFile& file)
         book.title = stored.title;
         book.author = stored.author;
         book.genre = stored.genre;
+        book.removedSince = stored.removedSince;
         book.annotations.reserve(stored.annotations.size());
         for (const BackupAnnotation& annotation : stored.annotations)
             book.annotations.append(annotation.toAnnotation());

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,8 @@ struct BackupAnnotation {
     std::optional<std::int64_t> colorIndex;
     std::optional<QString> locationText;
     std::optional<QString> chapter; // optional key: files written before it was kept lack it
+    // When a complete live load first no longer had it (whole seconds, UTC); an optional key.
+    std::optional<QDateTime> removedSince;
 
     bool operator==(const BackupAnnotation&) const = default;
 
@@ -42,6 +45,8 @@ struct BackupBook {
     QString author;
     std::optional<QString> genre;
     QHash<QString, BackupAnnotation> annotations; // by annotationKey
+    // When a complete live load first had none of its annotations (whole seconds, UTC); optional.
+    std::optional<QDateTime> removedSince;
 
     bool operator==(const BackupBook&) const = default;
 };
@@ -55,6 +60,17 @@ struct BackupFile {
     bool operator==(const BackupFile&) const = default;
 
     int annotationCount() const;
+    int removedAnnotationCount() const; // annotations with `removedSince`
+};
+
+// What a complete live load could have shown: both databases read to the end. Without orphans it
+// says nothing about books that have no library row, since their annotations may still be there.
+struct LiveLoadCoverage {
+    QDateTime loadedAt; // whole seconds, UTC: the date a first-time removal is marked with
+    bool includesOrphans = false;
+    QSet<QString> libraryAssetIds; // every book row of the library database
+
+    bool covers(const QString& assetId) const { return includesOrphans || libraryAssetIds.contains(assetId); }
 };
 
 // Compact JSON; absent optionals are left out, dates are "2025-03-01T09:30:00Z".
@@ -69,13 +85,18 @@ Result<BackupFile, QString> decodeBackupFile(QByteArrayView json);
 // Adds and replaces, never removes. Books without annotations are skipped; a placeholder or
 // empty title keeps the stored title, author and genre. An entry stored under the key an earlier
 // version gave the same annotation is replaced too. Does not touch `lastUpdated`.
-void mergeBooks(BackupFile& file, const QList<Book>& books);
+// Removal marks: given the `coverage` of a complete live load, every book and annotation it had
+// loses `removedSince`, and every stored one of a covered book that it lacked gains it (keeping
+// an earlier date). Without coverage (a partial or failed load) no mark changes.
+void mergeBooks(BackupFile& file, const QList<Book>& books, const LiveLoadCoverage* coverage = nullptr);
 
-// Adds what `other` holds and `file` lacks: books, annotations (by key) and a real title where
-// `file` only has a placeholder. What `file` holds stays as it is.
-void absorbBackupFile(BackupFile& file, const BackupFile& other);
+// Adds what `other` holds and `file` lacks: books, annotations (by key, with their removal marks)
+// and a real title where `file` only has a placeholder. What `file` holds stays as it is, its
+// removal marks included. Returns whether `file` changed.
+bool absorbBackupFile(BackupFile& file, const BackupFile& other);
 
-// One new `Book` per backup book (in no particular order), its annotations in reading order.
+// One new `Book` per backup book (in no particular order), its annotations in reading order, with
+// their removal marks.
 QList<Book> booksFromBackup(const BackupFile& file);
 
 } // namespace pagelark

@@ -4,6 +4,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/file_save.h"
+#include "platform/regular_file.h"
 #include "platform/standard_output.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -73,9 +75,11 @@ BackupStore::~BackupStore()
     m_queue.waitUntilIdle();
 }
 
-void BackupStore::merge(QList<Book> books)
+void BackupStore::merge(QList<Book> books, std::optional<LiveLoadCoverage> coverage)
 {
-    m_queue.async([this, books = std::move(books)] { mergeOnQueue(books); });
+    m_queue.async([this, books = std::move(books), coverage = std::move(coverage)] {
+        mergeOnQueue(books, coverage ? &*coverage : nullptr);
+    });
 }
 
 QList<Book> BackupStore::loadBooks()
@@ -125,10 +129,10 @@ void BackupStore::takeInChangesOnDisk()
     m_file = std::move(onDisk);
 }
 
-void BackupStore::mergeOnQueue(const QList<Book>& books)
+void BackupStore::mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage* coverage)
 {
     const auto mergeInMemory = [&] {
-        mergeBooks(m_file, books);
+        mergeBooks(m_file, books, coverage);
         m_file.lastUpdated = nowInWholeSeconds();
     };
     // Two processes saving at once would each drop what the other added: read, merge and write
@@ -149,14 +153,90 @@ void BackupStore::mergeOnQueue(const QList<Book>& books)
                                 << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
                                                           : m_saveError);
     if (!m_saveError.isEmpty())
-        printLine(QStringLiteral("Failed to save backup: ") + m_saveError);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(m_saveError));
     publishLater();
+}
+
+Result<BackupImport, QString> BackupStore::importFile(const QString& path)
+{
+    return m_queue.sync([this, path] { return importOnQueue(path); });
+}
+
+void BackupStore::importFileLater(
+    const QString& path, QObject* context, std::function<void(const Result<BackupImport, QString>&)> done)
+{
+    m_queue.async([this, path, context = QPointer<QObject>(context), done = std::move(done)] {
+        const Result<BackupImport, QString> outcome = importOnQueue(path);
+        if (context)
+            QMetaObject::invokeMethod(
+                context, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+namespace {
+
+// The file's bytes, or why it cannot be a backup file: only a regular file is ever opened.
+Result<QByteArray, QString> readBackupToImport(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!info.exists())
+        return QCoreApplication::translate("BackupStore", "There is no file at %1.").arg(shown);
+    if (info.isDir())
+        return QCoreApplication::translate("BackupStore", "%1 is a folder, not a backup file.").arg(shown);
+    QFile file(path);
+    if (!isRegularFile(path))
+        return QCoreApplication::translate("BackupStore", "%1 is not a regular file.").arg(shown);
+    if (!openRegularFile(file))
+        return QCoreApplication::translate("BackupStore", "%1 cannot be opened: %2").arg(shown, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QCoreApplication::translate("BackupStore", "%1 cannot be read: %2").arg(shown, file.errorString());
+    return bytes;
+}
+
+} // namespace
+
+Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
+{
+    const QString target = QFileInfo(m_filePath).canonicalFilePath();
+    if (!target.isEmpty() && QFileInfo(path).canonicalFilePath() == target)
+        return QCoreApplication::translate("BackupStore", "That is the backup file itself; there is nothing to merge.");
+    auto bytes = readBackupToImport(path);
+    if (!bytes)
+        return bytes.error();
+    auto decoded = decodeBackupFile(bytes.value());
+    bytes = QByteArray();
+    if (!decoded)
+        return QCoreApplication::translate("BackupStore", "%1 is not a Pagelark backup: %2")
+            .arg(QDir::toNativeSeparators(path), decoded.error());
+
+    BackupImport added;
+    bool merged = false;
+    const QString error = m_disk.whileLocked([&] {
+        takeInChangesOnDisk();
+        const auto books = m_file.books.size();
+        const int annotations = m_file.annotationCount();
+        const bool changed = absorbBackupFile(m_file, decoded.value());
+        merged = true;
+        added = { int(m_file.books.size() - books), m_file.annotationCount() - annotations };
+        return changed ? save() : QString();
+    });
+    if (merged)
+        m_saveError = error;
+    publishLater();
+    if (!error.isEmpty())
+        return merged ? QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(error) : error;
+    qCInfo(lcBackup) << "Merged" << path << "into the backup:" << added.books << "books and" << added.annotations
+                     << "annotations added";
+    return added;
 }
 
 QString BackupStore::save()
 {
     if (!m_unreadableProblem.isEmpty()) {
-        if (const QString error = m_disk.setAside(QStringLiteral("backup")); !error.isEmpty())
+        if (const QString error = m_disk.setAside(QCoreApplication::translate("BackupStore", "backup"));
+            !error.isEmpty())
             return error;
         qCInfo(lcBackup) << "The unreadable" << m_filePath << "was set aside";
         m_unreadableProblem.clear();
@@ -167,7 +247,7 @@ QString BackupStore::save()
 void BackupStore::publishLater()
 {
     const Status status { m_file.lastUpdated.value_or(QDateTime()), int(m_file.books.size()), m_file.annotationCount(),
-        m_saveError, m_unreadableProblem };
+        m_file.removedAnnotationCount(), m_saveError, m_unreadableProblem };
     QMetaObject::invokeMethod(
         this, [this, status] { publish(status); }, Qt::QueuedConnection);
 }
@@ -185,6 +265,10 @@ void BackupStore::publish(const Status& status)
     if (m_annotationCount != status.annotationCount) {
         m_annotationCount = status.annotationCount;
         emit annotationCountChanged();
+    }
+    if (m_removedAnnotationCount != status.removedAnnotationCount) {
+        m_removedAnnotationCount = status.removedAnnotationCount;
+        emit removedAnnotationCountChanged();
     }
     if (m_lastSaveError != status.saveError) {
         m_lastSaveError = status.saveError;
@@ -204,7 +288,7 @@ bool BackupStore::saveCopy(const QString& destination, QString* errorMessage)
 bool BackupStore::saveCopy(const QString& backupFile, const QString& destination, QString* errorMessage)
 {
     const auto fail = [&](const QString& reason) {
-        printLine(QStringLiteral("Failed to export backup: ") + reason);
+        printLine(QCoreApplication::translate("BackupStore", "Failed to export backup: %1").arg(reason));
         if (errorMessage)
             *errorMessage = reason;
         return false;
@@ -218,7 +302,7 @@ bool BackupStore::saveCopy(const QString& backupFile, const QString& destination
 
     QFile file(backupFile);
     if (!source.isFile())
-        return fail(QStringLiteral("There is no backup file yet."));
+        return fail(QCoreApplication::translate("BackupStore", "There is no backup file yet."));
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();

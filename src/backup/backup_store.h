@@ -10,7 +10,16 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace pagelark {
+
+// What merging a saved backup file added.
+struct BackupImport {
+    int books = 0;
+    int annotations = 0;
+};
 
 // Owns PagelarkBackup.json: a merge-only snapshot of everything ever loaded from Apple Books.
 // The decoded file lives on a private serial queue; `merge` only enqueues, `loadBooks` waits.
@@ -20,6 +29,7 @@ class BackupStore : public QObject {
     Q_PROPERTY(QDateTime lastBackupDate READ lastBackupDate NOTIFY lastBackupDateChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY bookCountChanged)
     Q_PROPERTY(int annotationCount READ annotationCount NOTIFY annotationCountChanged)
+    Q_PROPERTY(int removedAnnotationCount READ removedAnnotationCount NOTIFY removedAnnotationCountChanged)
     Q_PROPERTY(QString lastSaveError READ lastSaveError NOTIFY lastSaveErrorChanged)
     Q_PROPERTY(QString unreadableFileProblem READ unreadableFileProblem NOTIFY unreadableFileProblemChanged)
     Q_PROPERTY(QString backupFileURL READ backupFileURL CONSTANT)
@@ -37,10 +47,21 @@ public:
     explicit BackupStore(QString filePath, QObject* parent = nullptr);
     ~BackupStore() override;
 
-    void merge(QList<Book> books);
+    // Merges books loaded from Apple Books; with the `coverage` of a complete live load the
+    // removal marks follow it too (see mergeBooks).
+    void merge(QList<Book> books, std::optional<LiveLoadCoverage> coverage = std::nullopt);
     QList<Book> loadBooks();
 
     QString backupFileURL() const { return m_filePath; }
+
+    // Merges a saved backup file (a copy, or one from another machine) into this one, under the
+    // lock like every merge: what only that file holds is added with its removal marks, what this
+    // backup holds stays as it is, placeholder titles never win. A file that cannot be read as a
+    // backup, or this backup itself, is refused with the reason and changes nothing.
+    Result<BackupImport, QString> importFile(const QString& path);
+    // The same without waiting: `done` runs on `context`'s thread with the outcome.
+    void importFileLater(
+        const QString& path, QObject* context, std::function<void(const Result<BackupImport, QString>&)> done);
 
     // Copies the file as it is on disk; an existing destination is replaced only once the copy
     // is complete. On failure prints "Failed to export backup: …" and returns the reason.
@@ -55,6 +76,8 @@ public:
     QDateTime lastBackupDate() const { return m_lastBackupDate; }
     int bookCount() const { return m_bookCount; }
     int annotationCount() const { return m_annotationCount; }
+    // Annotations the latest complete live load no longer had.
+    int removedAnnotationCount() const { return m_removedAnnotationCount; }
     // Why the last save failed; empty once a save succeeds.
     QString lastSaveError() const { return m_lastSaveError; }
     // Why the file on disk cannot be read (the store then starts without it, and the next save
@@ -65,6 +88,7 @@ signals:
     void lastBackupDateChanged();
     void bookCountChanged();
     void annotationCountChanged();
+    void removedAnnotationCountChanged();
     void lastSaveErrorChanged();
     void unreadableFileProblemChanged();
 
@@ -73,11 +97,13 @@ private:
         QDateTime lastBackupDate;
         int bookCount = 0;
         int annotationCount = 0;
+        int removedAnnotationCount = 0;
         QString saveError;
         QString unreadableFileProblem;
     };
 
-    void mergeOnQueue(const QList<Book>& books);
+    void mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage* coverage);
+    Result<BackupImport, QString> importOnQueue(const QString& path);
     // Another process (the CLI, a second window) may have saved since: take in what it wrote.
     void takeInChangesOnDisk();
     QString save(); // the reason on failure, empty on success
@@ -95,6 +121,7 @@ private:
     QDateTime m_lastBackupDate;
     int m_bookCount = 0;
     int m_annotationCount = 0;
+    int m_removedAnnotationCount = 0;
     QString m_lastSaveError;
     QString m_unreadableFileProblem;
 

@@ -3,6 +3,7 @@
 #include "browse/search_folding.h"
 #include "library/book.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -15,15 +16,15 @@ QString displayName(AnnotationSortOption option)
 {
     switch (option) {
     case AnnotationSortOption::dateNewest:
-        return QStringLiteral("Date (Newest)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Date (Newest)"));
     case AnnotationSortOption::dateOldest:
-        return QStringLiteral("Date (Oldest)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Date (Oldest)"));
     case AnnotationSortOption::textAZ:
-        return QStringLiteral("Text (A–Z)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Text (A–Z)"));
     case AnnotationSortOption::textZA:
-        return QStringLiteral("Text (Z–A)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Text (Z–A)"));
     case AnnotationSortOption::readingOrder:
-        return QStringLiteral("Reading Order");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Reading Order"));
     }
     return {};
 }
@@ -71,8 +72,10 @@ std::optional<AnnotationSortOption> annotationSortOptionFromName(const QString& 
 
 QStringList dateRangeOptions()
 {
-    return { allTimeEntry, QStringLiteral("Last 7 Days"), QStringLiteral("Last 30 Days"),
-        QStringLiteral("Last 3 Months"), QStringLiteral("Last Year") };
+    return { allTimeEntry, QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last 7 Days")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last 30 Days")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last 3 Months")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last Year")) };
 }
 
 DateContext DateContext::current()
@@ -433,10 +436,18 @@ QList<Annotation> orderedSelection(const AnnotationSelection& selection, const Q
 QList<HeaderMetric> headerMetrics(const AnnotationTally& tally)
 {
     const HeaderMetric all[] = {
-        { tally.highlights, QStringLiteral("highlights"), NamedColor::Yellow },
-        { tally.notesWithHighlight, QStringLiteral("highlights with notes"), NamedColor::Blue },
-        { tally.notes, QStringLiteral("notes"), NamedColor::Green },
-        { tally.words, QStringLiteral("words"), std::nullopt },
+        // Each label follows its count, shown apart from it.
+        { tally.highlights,
+            QCoreApplication::translate("AnnotationList", "highlights", "after a count", tally.highlights),
+            NamedColor::Yellow },
+        { tally.notesWithHighlight,
+            QCoreApplication::translate(
+                "AnnotationList", "highlights with notes", "after a count", tally.notesWithHighlight),
+            NamedColor::Blue },
+        { tally.notes, QCoreApplication::translate("AnnotationList", "notes", "after a count", tally.notes),
+            NamedColor::Green },
+        { tally.words, QCoreApplication::translate("AnnotationList", "words", "after a count", tally.words),
+            std::nullopt },
     };
     QList<HeaderMetric> shown;
     for (const HeaderMetric& metric : all) {
@@ -453,36 +464,47 @@ bool showsGenre(const std::optional<QString>& genre)
 
 QString showingText(int shown, int total)
 {
-    return QStringLiteral("Showing %1 of %2").arg(shown).arg(total);
+    return QCoreApplication::translate("AnnotationList", "Showing %1 of %2").arg(shown).arg(total);
 }
 
 QString selectionText(int selected)
 {
-    return QString::number(selected) + QStringLiteral(" selected");
+    return QCoreApplication::translate("AnnotationList", "%1 selected").arg(selected);
 }
 
 QList<ExportScopeEntry> exportScopes(int total, int shown, bool filtersAreActive, int selected)
 {
     QList<ExportScopeEntry> scopes;
-    scopes.append({ ExportScope::all, QStringLiteral("Export All (%1)").arg(total), total });
+    scopes.append(
+        { ExportScope::all, QCoreApplication::translate("AnnotationList", "Export All (%1)").arg(total), total });
     if (filtersAreActive && shown > 0)
-        scopes.append({ ExportScope::filtered, QStringLiteral("Export Filtered (%1)").arg(shown), shown });
+        scopes.append({ ExportScope::filtered,
+            QCoreApplication::translate("AnnotationList", "Export Filtered (%1)").arg(shown), shown });
     if (selected > 0)
-        scopes.append({ ExportScope::selected, QStringLiteral("Export Selected (%1)").arg(selected), selected });
+        scopes.append({ ExportScope::selected,
+            QCoreApplication::translate("AnnotationList", "Export Selected (%1)").arg(selected), selected });
     return scopes;
 }
 
 EmptyState annotationEmptyState(bool bookHasAnnotations)
 {
     if (bookHasAnnotations)
-        return { QStringLiteral("highlighter"), QStringLiteral("No matching highlights"),
-            QStringLiteral("Try clearing the filters above.") };
-    return { QStringLiteral("highlighter"), QStringLiteral("No highlights in this book"), QString() };
+        return { QStringLiteral("highlighter"), QCoreApplication::translate("AnnotationList", "No matching highlights"),
+            QCoreApplication::translate("AnnotationList", "Try clearing the filters above.") };
+    return { QStringLiteral("highlighter"), QCoreApplication::translate("AnnotationList", "No highlights in this book"),
+        QString() };
 }
 
 QString refreshSucceededMessage(int count)
 {
-    return QStringLiteral("Refreshed %1 annotation").arg(count) + (count == 1 ? QString() : QStringLiteral("s"));
+    // Two texts so that English reads as before; a translator gives every form of both.
+    return count == 1 ? QCoreApplication::translate("AnnotationList", "Refreshed %n annotation", nullptr, count)
+                      : QCoreApplication::translate("AnnotationList", "Refreshed %n annotations", nullptr, count);
+}
+
+QString refreshFailedMessage()
+{
+    return QCoreApplication::translate("AnnotationList", "Refresh failed");
 }
 
 } // namespace pagelark

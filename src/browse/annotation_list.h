@@ -35,13 +35,14 @@ inline constexpr std::array<AnnotationSortOption, 5> allAnnotationSortOptions = 
     AnnotationSortOption::readingOrder,
 };
 
-QString displayName(AnnotationSortOption option); // also the raw value
+QString displayName(AnnotationSortOption option); // also the raw value, in English (see allTypesEntry)
 QString symbolName(AnnotationSortOption option);
 QString caseName(AnnotationSortOption option);
 std::optional<AnnotationSortOption> annotationSortOptionFromName(const QString& name);
 
-inline const QString allTypesEntry = QStringLiteral("All Types");
-inline const QString allTimeEntry = QStringLiteral("All Time");
+// Filter values, kept in English and compared as such; each is translated where it is shown.
+inline const QString allTypesEntry = QStringLiteral(QT_TRANSLATE_NOOP("Labels", "All Types"));
+inline const QString allTimeEntry = QStringLiteral(QT_TRANSLATE_NOOP("Labels", "All Time"));
 // The date filter's entries, in menu order.
 QStringList dateRangeOptions();
 
@@ -169,6 +170,6 @@ QList<ExportScopeEntry> exportScopes(int total, int shown, bool filtersAreActive
 EmptyState annotationEmptyState(bool bookHasAnnotations);
 
 QString refreshSucceededMessage(int count); // "Refreshed 3 annotations"
-inline const QString refreshFailedMessage = QStringLiteral("Refresh failed");
+QString refreshFailedMessage();
 
 } // namespace pagelark

@@ -34,7 +34,7 @@ QVariant AnnotationListModel::data(const QModelIndex& index, int role) const
         return a.id.toString(QUuid::WithoutBraces);
     case Qt::DisplayRole:
     case TypeNameRole:
-        return typeName(a);
+        return typeLabel(a.type);
     case KindRole:
         return qlonglong(a.type);
     case SelectedTextRole:
@@ -452,7 +452,7 @@ void AnnotationListModel::finishRefresh(
         m_isRefreshing = false;
     if (!result) {
         if (awaited)
-            setRefreshMessage(refreshFailedMessage);
+            setRefreshMessage(refreshFailedMessage());
         emit refreshStateChanged();
         emit refreshFinished(false);
         return;

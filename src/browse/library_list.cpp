@@ -1,5 +1,6 @@
 #include "browse/library_list.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -10,25 +11,25 @@ QString displayName(BookSortOption option)
 {
     switch (option) {
     case BookSortOption::mostRecent:
-        return QStringLiteral("Most Recent");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Most Recent"));
     case BookSortOption::oldest:
-        return QStringLiteral("Oldest");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Oldest"));
     case BookSortOption::annotationCount:
-        return QStringLiteral("Most Annotations");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Most Annotations"));
     case BookSortOption::annotationCountAsc:
-        return QStringLiteral("Least Annotations");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Least Annotations"));
     case BookSortOption::title:
-        return QStringLiteral("Title (A-Z)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Title (A-Z)"));
     case BookSortOption::titleDesc:
-        return QStringLiteral("Title (Z-A)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Title (Z-A)"));
     case BookSortOption::author:
-        return QStringLiteral("Author (A-Z)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Author (A-Z)"));
     case BookSortOption::authorDesc:
-        return QStringLiteral("Author (Z-A)");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Author (Z-A)"));
     case BookSortOption::totalWords:
-        return QStringLiteral("Most Words");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Most Words"));
     case BookSortOption::totalWordsAsc:
-        return QStringLiteral("Least Words");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Least Words"));
     }
     return {};
 }
@@ -93,12 +94,12 @@ std::optional<BookSortOption> bookSortOptionFromName(const QString& name)
 
 QString displayTitle(const Book& book)
 {
-    return book.title.isEmpty() ? unknownTitleText : book.title;
+    return book.title.isEmpty() ? QCoreApplication::translate("LibraryList", "Unknown Title") : book.title;
 }
 
 QString displayAuthor(const Book& book)
 {
-    return book.author.isEmpty() ? unknownAuthorText : book.author;
+    return book.author.isEmpty() ? QCoreApplication::translate("LibraryList", "Unknown Author") : book.author;
 }
 
 BookListIndex::BookListIndex(const QList<Book>& books, const LocalizedText& text)
@@ -295,11 +296,6 @@ bool codePointLess(const QString& a, const QString& b)
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
-QString counted(int count, const QString& noun)
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 } // namespace
 
 QStringList availableGenres(const QList<Book>& books)
@@ -317,17 +313,50 @@ QStringList availableGenres(const QList<Book>& books)
     return genres;
 }
 
+namespace {
+
+// Two texts, one and many, so that English reads as before and a translator gives every plural
+// form of both.
+QString counted(int n, const char* one, const char* many)
+{
+    return QCoreApplication::translate("LibraryList", n == 1 ? one : many, nullptr, n);
+}
+
+} // namespace
+
+QString highlightCountText(int n)
+{
+    return counted(
+        n, QT_TRANSLATE_N_NOOP("LibraryList", "%n highlight"), QT_TRANSLATE_N_NOOP("LibraryList", "%n highlights"));
+}
+
+QString noteCountText(int n)
+{
+    return counted(n, QT_TRANSLATE_N_NOOP("LibraryList", "%n note"), QT_TRANSLATE_N_NOOP("LibraryList", "%n notes"));
+}
+
+QString annotationCountText(int n)
+{
+    return counted(
+        n, QT_TRANSLATE_N_NOOP("LibraryList", "%n annotation"), QT_TRANSLATE_N_NOOP("LibraryList", "%n annotations"));
+}
+
+QString bookCountText(int n)
+{
+    return counted(n, QT_TRANSLATE_N_NOOP("LibraryList", "%n book"), QT_TRANSLATE_N_NOOP("LibraryList", "%n books"));
+}
+
 QString rowSummary(const Book& book)
 {
     const AnnotationTally t = tally(book.annotations);
     const int highlights = t.highlights + t.notesWithHighlight;
     QStringList pieces;
     if (highlights >= 1)
-        pieces.append(counted(highlights, QStringLiteral("highlight")));
+        pieces.append(highlightCountText(highlights));
     if (t.notes >= 1)
-        pieces.append(counted(t.notes, QStringLiteral("note")));
+        pieces.append(noteCountText(t.notes));
     else if (pieces.isEmpty())
-        pieces.append(counted(t.total, QStringLiteral("annotation")));
+        pieces.append(annotationCountText(t.total));
     if (book.genre && !book.genre->isEmpty() && *book.genre != QStringLiteral("Unknown"))
         pieces.append(*book.genre);
     return pieces.join(QStringLiteral(" · "));
@@ -338,18 +367,23 @@ LibraryStatusLine libraryStatusLine(int filteredBookCount, int filteredAnnotatio
 {
     LibraryStatusLine line;
     line.bookCount = filteredBookCount;
-    line.bookLabel = filteredBookCount == 1 ? QStringLiteral("book") : QStringLiteral("books");
+    // The labels follow their counts, shown apart from them.
+    line.bookLabel = filteredBookCount == 1
+        ? QCoreApplication::translate("LibraryList", "book", "after a count", filteredBookCount)
+        : QCoreApplication::translate("LibraryList", "books", "after a count", filteredBookCount);
     line.annotationCount = filteredAnnotationCount;
-    line.annotationLabel = QStringLiteral("annotations");
+    line.annotationLabel
+        = QCoreApplication::translate("LibraryList", "annotations", "after a count", filteredAnnotationCount);
     if (viewingBackup) {
-        line.backupNotice = QStringLiteral("Viewing your local backup");
+        line.backupNotice = QCoreApplication::translate("LibraryList", "Viewing your local backup");
         line.backupSymbol = QStringLiteral("externaldrive.badge.timemachine");
     }
     line.missingDataCount = placeholderCount;
     if (placeholderCount > 0) {
-        const QString books = counted(placeholderCount, QStringLiteral("book"));
-        line.missingDataText = books
-            + (hideMissingBookData ? QStringLiteral(" hidden — missing data") : QStringLiteral(" missing data"));
+        const QString books = bookCountText(placeholderCount);
+        line.missingDataText = hideMissingBookData
+            ? QCoreApplication::translate("LibraryList", "%1 hidden — missing data").arg(books)
+            : QCoreApplication::translate("LibraryList", "%1 missing data").arg(books);
         line.missingDataSymbol
             = hideMissingBookData ? QStringLiteral("eye.slash") : QStringLiteral("exclamationmark.triangle");
     }
@@ -367,14 +401,26 @@ LibraryStatusLine libraryStatusLine(
     return libraryStatusLine(int(filtered.size()), annotations, placeholders, hideMissingBookData, viewingBackup);
 }
 
+QString missingBookDataHelp()
+{
+    return QCoreApplication::translate(
+        "LibraryList", "This book's data is missing from the Books database. Only annotations are available.");
+}
+
+QString missingDataStatusHelp()
+{
+    return QCoreApplication::translate(
+        "LibraryList", "These annotations have no matching book in the Apple Books library database.");
+}
+
 EmptyState libraryEmptyState(const QString& searchText)
 {
     if (!searchText.isEmpty()) {
-        return { QStringLiteral("magnifyingglass"), QStringLiteral("No matches"),
-            QStringLiteral("Nothing matches “") + searchText + QStringLiteral("”.") };
+        return { QStringLiteral("magnifyingglass"), QCoreApplication::translate("LibraryList", "No matches"),
+            QCoreApplication::translate("LibraryList", "Nothing matches “%1”.").arg(searchText) };
     }
-    return { QStringLiteral("books.vertical"), QStringLiteral("No books to show"),
-        QStringLiteral("Books with highlights or notes will appear here.") };
+    return { QStringLiteral("books.vertical"), QCoreApplication::translate("LibraryList", "No books to show"),
+        QCoreApplication::translate("LibraryList", "Books with highlights or notes will appear here.") };
 }
 
 std::optional<Book> bookWithId(const QList<Book>& shown, const QUuid& id)

@@ -43,15 +43,14 @@ inline constexpr std::array<BookSortOption, 10> allBookSortOptions = {
     BookSortOption::totalWordsAsc,
 };
 
-QString displayName(BookSortOption option); // also the persisted raw value
+QString displayName(BookSortOption option); // also the persisted raw value, in English
 QString symbolName(BookSortOption option);
 QString caseName(BookSortOption option);
 // Accepts the display name ("Title (A-Z)") or the case name ("titleDesc").
 std::optional<BookSortOption> bookSortOptionFromName(const QString& name);
 
-inline const QString allGenresEntry = QStringLiteral("All Genres");
-inline const QString unknownTitleText = QStringLiteral("Unknown Title");
-inline const QString unknownAuthorText = QStringLiteral("Unknown Author");
+// A filter value, kept in English and compared as such; translated where it is shown.
+inline const QString allGenresEntry = QStringLiteral(QT_TRANSLATE_NOOP("Labels", "All Genres"));
 
 QString displayTitle(const Book& book);
 QString displayAuthor(const Book& book);
@@ -104,13 +103,17 @@ inline bool showsGenreFilter(const QStringList& genres)
     return genres.size() >= 2;
 }
 
+// "1 highlight", "3 highlights": a count with its noun, in the user's language.
+QString highlightCountText(int count);
+QString noteCountText(int count);
+QString annotationCountText(int count);
+QString bookCountText(int count);
+
 // "19 highlights · 3 notes · European History"
 QString rowSummary(const Book& book);
 
-inline const QString missingBookDataHelp
-    = QStringLiteral("This book's data is missing from the Books database. Only annotations are available.");
-inline const QString missingDataStatusHelp
-    = QStringLiteral("These annotations have no matching book in the Apple Books library database.");
+QString missingBookDataHelp();
+QString missingDataStatusHelp();
 
 // The lines under the sidebar list.
 struct LibraryStatusLine {

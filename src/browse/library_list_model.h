@@ -115,7 +115,7 @@ public:
     int missingDataCount() const { return m_status.missingDataCount; }
     QString missingDataText() const { return m_status.missingDataText; }
     QString missingDataSymbol() const { return m_status.missingDataSymbol; }
-    QString missingDataHelp() const { return missingDataStatusHelp; }
+    QString missingDataHelp() const { return missingDataStatusHelp(); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     QString emptyStateSymbol() const { return m_emptyState.symbol; }
     QString emptyStateTitle() const { return m_emptyState.title; }

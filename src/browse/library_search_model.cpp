@@ -4,6 +4,8 @@
 #include "browse/search_folding.h"
 #include "metadata/chapter_table_cache.h"
 
+#include <QCoreApplication>
+
 namespace pagelark {
 
 LibrarySearchModel::LibrarySearchModel(QObject* parent)
@@ -49,7 +51,7 @@ QVariant LibrarySearchModel::data(const QModelIndex& index, int role) const
         return a.id.toString(QUuid::WithoutBraces);
     case Qt::DisplayRole:
     case TypeNameRole:
-        return typeName(a);
+        return typeLabel(a.type);
     case KindRole:
         return qlonglong(a.type);
     case SelectedTextRole:
@@ -142,21 +144,22 @@ QString LibrarySearchModel::summary() const
 {
     if (!hasQuery())
         return {};
-    const auto count = [](int n, const char* one, const char* many) {
-        return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
-    };
-    return count(hitCount(), "highlight", "highlights") + QStringLiteral(" in ") + count(bookCount(), "book", "books");
+    return QCoreApplication::translate("LibrarySearch", "%1 in %2", "highlights in books")
+        .arg(highlightCountText(hitCount()), bookCountText(bookCount()));
 }
 
 QString LibrarySearchModel::emptyStateTitle() const
 {
-    return hasQuery() ? QStringLiteral("No matching highlights") : QStringLiteral("Search every highlight");
+    return hasQuery() ? QCoreApplication::translate("LibrarySearch", "No matching highlights")
+                      : QCoreApplication::translate("LibrarySearch", "Search every highlight");
 }
 
 QString LibrarySearchModel::emptyStateMessage() const
 {
-    return hasQuery() ? QStringLiteral("No passage or note holds every word of the search.")
-                      : QStringLiteral("Type words from a passage or a note; accents and case don’t matter.");
+    return hasQuery()
+        ? QCoreApplication::translate("LibrarySearch", "No passage or note holds every word of the search.")
+        : QCoreApplication::translate(
+            "LibrarySearch", "Type words from a passage or a note; accents and case don’t matter.");
 }
 
 } // namespace pagelark

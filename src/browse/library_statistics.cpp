@@ -2,6 +2,8 @@
 
 #include "browse/library_list.h"
 
+#include <QCoreApplication>
+
 namespace pagelark {
 
 int percentOf(int count, int total)
@@ -33,21 +35,27 @@ LibraryStatistics libraryStatistics(const QList<Book>& books)
     s.totalWords = all.words;
     s.averagePerBook = s.totalBooks > 0 ? s.totalAnnotations / s.totalBooks : 0;
     s.cards = {
-        { QStringLiteral("Total Books"), QString::number(s.totalBooks), NamedColor::Blue },
-        { QStringLiteral("Total Annotations"), QString::number(s.totalAnnotations), NamedColor::Green },
-        { QStringLiteral("Total Words"), QString::number(s.totalWords), NamedColor::Orange },
-        { QStringLiteral("Avg per Book"), QString::number(s.averagePerBook), NamedColor::Purple },
+        { QCoreApplication::translate("LibraryStatistics", "Total Books"), QString::number(s.totalBooks),
+            NamedColor::Blue },
+        { QCoreApplication::translate("LibraryStatistics", "Total Annotations"), QString::number(s.totalAnnotations),
+            NamedColor::Green },
+        { QCoreApplication::translate("LibraryStatistics", "Total Words"), QString::number(s.totalWords),
+            NamedColor::Orange },
+        { QCoreApplication::translate("LibraryStatistics", "Avg per Book"), QString::number(s.averagePerBook),
+            NamedColor::Purple },
     };
     for (qsizetype i = 0; i < books.size() && i < 5; ++i)
         s.mostAnnotated.append(
             { int(i) + 1, displayTitle(books[i]), displayAuthor(books[i]), books[i].annotationCount() });
 
     const int other = all.total - all.highlights - all.notesWithHighlight - all.notes;
+    // Names that also go into the CLI's JSON: kept in English, translated where shown.
     const AnnotationTypeRow rows[] = {
-        { QStringLiteral("Highlights"), all.highlights, all.total, NamedColor::Yellow },
-        { QStringLiteral("Notes + Highlights"), all.notesWithHighlight, all.total, NamedColor::Blue },
-        { QStringLiteral("Notes"), all.notes, all.total, NamedColor::Green },
-        { QStringLiteral("Other"), other, all.total, NamedColor::Gray },
+        { QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Highlights")), all.highlights, all.total, NamedColor::Yellow },
+        { QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Notes + Highlights")), all.notesWithHighlight, all.total,
+            NamedColor::Blue },
+        { QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Notes")), all.notes, all.total, NamedColor::Green },
+        { QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Other")), other, all.total, NamedColor::Gray },
     };
     for (const AnnotationTypeRow& row : rows) {
         if (row.count > 0)

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -61,7 +60,8 @@ UserDefaults& CliContext::defaults()
         m_defaults = std::make_unique<UserDefaults>(AppPaths::userDefaultsFile());
         const QString problem = m_defaults->unreadableProblem();
         if (!problem.isEmpty())
-            m_err << QStringLiteral("The preferences file %1 cannot be read, so the defaults are used: %2")
+            m_err << QCoreApplication::translate(
+                "pagelark-cli", "The preferences file %1 cannot be read, so the defaults are used: %2")
                          .arg(QDir::toNativeSeparators(m_defaults->filePath()), problem)
                   << Qt::endl;
     }
@@ -88,14 +88,18 @@ std::optional<int> CliContext::parse(
     m_parser = &parser;
     parser.setApplicationDescription(m_commandSummary);
     const QCommandLineOption dataFolder(QStringLiteral("data-folder"),
-        QStringLiteral("Read Apple Books' databases below DIR (a copied Documents folder) instead of the granted "
-                       "folder."),
+        QCoreApplication::translate("pagelark-cli",
+            "Read Apple Books' databases below DIR (a copied Documents folder) instead of the granted "
+            "folder."),
         QStringLiteral("DIR"));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+        QCoreApplication::translate("pagelark-cli", "Show this help."));
     const QCommandLineOption noBackup(QStringLiteral("no-backup"),
-        QStringLiteral("Do not merge what is loaded from Apple Books into Pagelark's backup."));
+        QCoreApplication::translate(
+            "pagelark-cli", "Do not merge what is loaded from Apple Books into Pagelark's backup."));
     const QCommandLineOption source(QStringLiteral("source"),
-        QStringLiteral("Where to read the library: live (Apple Books, the default) or backup."),
+        QCoreApplication::translate(
+            "pagelark-cli", "Where to read the library: live (Apple Books, the default) or backup."),
         QStringLiteral("SOURCE"), QStringLiteral("live"));
     parser.addOption(dataFolder);
     parser.addOption(noBackup);
@@ -113,8 +117,11 @@ std::optional<int> CliContext::parse(
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
-        text.replace(
-            QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: pagelark-cli ") + m_commandName);
+        // Qt's usage line names the program as it was started, in Qt's words for "Usage:" (which
+        // follow the language); name the command instead.
+        const QString program = QCoreApplication::arguments().constFirst();
+        if (const qsizetype at = text.indexOf(program); at >= 0 && at < text.indexOf(u'\n'))
+            text.replace(at, program.size(), QStringLiteral("pagelark-cli ") + m_commandName);
         m_out << text;
         return exitSuccess;
     }
@@ -122,13 +129,15 @@ std::optional<int> CliContext::parse(
     if (m_acceptsSource) {
         const QString value = parser.value(source);
         if (value != QLatin1String("live") && value != QLatin1String("backup"))
-            return usageError(QStringLiteral("--source must be live or backup, not \"%1\".").arg(value));
+            return usageError(
+                QCoreApplication::translate("pagelark-cli", "--source must be live or backup, not \"%1\".").arg(value));
         m_source = value == QLatin1String("backup") ? AnnotationDataSource::backup : AnnotationDataSource::live;
     }
     if (parser.isSet(dataFolder)) {
         const QString folder = parser.value(dataFolder);
         if (!QFileInfo(folder).isDir())
-            return fail(QStringLiteral("The data folder \"%1\" does not exist.").arg(folder));
+            return fail(
+                QCoreApplication::translate("pagelark-cli", "The data folder \"%1\" does not exist.").arg(folder));
         dataFolderAccess().setFolderForThisRun(folder);
     }
     return std::nullopt;
@@ -158,7 +167,9 @@ int CliContext::usageError(const QString& sentence)
 {
     m_out.flush();
     m_err << sentence << Qt::endl;
-    m_err << "Run \"pagelark-cli " << m_commandName << " --help\" for its options." << Qt::endl;
+    m_err << QCoreApplication::translate("pagelark-cli", "Run \"pagelark-cli %1 --help\" for its options.")
+                 .arg(m_commandName)
+          << Qt::endl;
     return exitUsage;
 }
 
@@ -173,8 +184,9 @@ std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
     if (m_source == AnnotationDataSource::backup) {
         backup().waitUntilIdle(); // its status, unreadableFileProblem included
         if (const QString problem = backup().unreadableFileProblem(); !problem.isEmpty())
-            m_err << "The backup file " << QDir::toNativeSeparators(backup().backupFileURL())
-                  << " cannot be read: " << problem << Qt::endl;
+            m_err << QCoreApplication::translate("pagelark-cli", "The backup file %1 cannot be read: %2")
+                         .arg(QDir::toNativeSeparators(backup().backupFileURL()), problem)
+                  << Qt::endl;
     }
     if (!load.errorMessage.isEmpty())
         m_err << load.errorMessage << Qt::endl; // an empty backup: an empty library, not a failure

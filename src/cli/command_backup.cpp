@@ -12,18 +12,19 @@ namespace {
 
 QString dateText(const QDateTime& date)
 {
-    return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QStringLiteral("never");
+    return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QCoreApplication::translate("pagelark-cli", "never");
 }
 
 int status(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the status as JSON."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QCoreApplication::translate("pagelark-cli", "Print the status as JSON."));
     parser.addOption(json);
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
-        return context.usageError(QStringLiteral("backup status takes no arguments."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "backup status takes no arguments."));
 
     BackupStore& store = context.backup();
     store.waitUntilIdle(); // the file is decoded on the store's queue
@@ -41,13 +42,20 @@ int status(CliContext& context, const QStringList& args)
         context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
         return exitSuccess;
     }
-    context.out() << "Backup file:  " << QDir::toNativeSeparators(store.backupFileURL()) << '\n';
+    // Labels in a column, their values lined up after it.
+    const auto label
+        = [](const char* text) { return QCoreApplication::translate("pagelark-cli", text).leftJustified(13) + u' '; };
+    context.out() << label(QT_TRANSLATE_NOOP("pagelark-cli", "Backup file:"))
+                  << QDir::toNativeSeparators(store.backupFileURL()) << '\n';
     if (!store.unreadableFileProblem().isEmpty())
-        context.out() << "Unreadable:   " << store.unreadableFileProblem()
-                      << " The next backup keeps this file aside and starts a new one.\n";
-    context.out() << "Books:        " << store.bookCount() << '\n'
-                  << "Annotations:  " << store.annotationCount() << '\n'
-                  << "Last backup:  " << dateText(store.lastBackupDate()) << '\n';
+        context.out() << label(QT_TRANSLATE_NOOP("pagelark-cli", "Unreadable:")) << store.unreadableFileProblem() << ' '
+                      << QCoreApplication::translate(
+                             "pagelark-cli", "The next backup keeps this file aside and starts a new one.")
+                      << '\n';
+    context.out() << label(QT_TRANSLATE_NOOP("pagelark-cli", "Books:")) << store.bookCount() << '\n'
+                  << label(QT_TRANSLATE_NOOP("pagelark-cli", "Annotations:")) << store.annotationCount() << '\n'
+                  << label(QT_TRANSLATE_NOOP("pagelark-cli", "Last backup:")) << dateText(store.lastBackupDate())
+                  << '\n';
     return exitSuccess;
 }
 
@@ -55,14 +63,15 @@ int merge(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
-        QStringLiteral("Also merge annotations whose book is missing from the library."));
+        QCoreApplication::translate("pagelark-cli", "Also merge annotations whose book is missing from the library."));
     parser.addOption(includeOrphans);
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
-        return context.usageError(QStringLiteral("backup merge takes no arguments."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "backup merge takes no arguments."));
     if (!context.feedsBackup())
-        return context.usageError(QStringLiteral("backup merge cannot be combined with --no-backup."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "backup merge cannot be combined with --no-backup."));
 
     // A live load feeds the backup and waits for its save.
     const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
@@ -74,10 +83,18 @@ int merge(CliContext& context, const QStringList& args)
     qsizetype annotations = 0;
     for (const Book& book : *books)
         annotations += book.annotations.size();
-    context.out() << "Merged " << books->size() << " books with " << annotations << " annotations into "
-                  << QDir::toNativeSeparators(store.backupFileURL()) << ".\n"
-                  << "The backup now holds " << store.bookCount() << " books and " << store.annotationCount()
-                  << " annotations.\n";
+    // Always the plural in English, as this line has always read.
+    const auto manyBooks
+        = [](qsizetype n) { return QCoreApplication::translate("pagelark-cli", "%n books", nullptr, int(n)); };
+    const auto manyAnnotations
+        = [](qsizetype n) { return QCoreApplication::translate("pagelark-cli", "%n annotations", nullptr, int(n)); };
+    context.out() << QCoreApplication::translate("pagelark-cli", "Merged %1 with %2 into %3.")
+                         .arg(manyBooks(books->size()), manyAnnotations(annotations),
+                             QDir::toNativeSeparators(store.backupFileURL()))
+                  << '\n'
+                  << QCoreApplication::translate("pagelark-cli", "The backup now holds %1 and %2.")
+                         .arg(manyBooks(store.bookCount()), manyAnnotations(store.annotationCount()))
+                  << '\n';
     return exitSuccess;
 }
 
@@ -87,12 +104,49 @@ int saveCopy(CliContext& context, const QStringList& args)
     if (const auto exit = context.parse(parser, args, QStringLiteral("PATH")))
         return *exit;
     if (parser.positionalArguments().size() != 1)
-        return context.usageError(QStringLiteral("backup save-copy needs the path of the copy."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "backup save-copy needs the path of the copy."));
     const QString destination = parser.positionalArguments().constFirst();
     // The file on disk is copied as it is: no store is needed, nor its start-up decoding.
     if (!BackupStore::saveCopy(BackupStore::defaultFilePath(), destination))
         return exitFailure; // "Failed to export backup: …" is already on stderr
-    context.out() << "Saved a copy of the backup to " << QDir::toNativeSeparators(destination) << ".\n";
+    context.out() << QCoreApplication::translate("pagelark-cli", "Saved a copy of the backup to %1.")
+                         .arg(QDir::toNativeSeparators(destination))
+                  << '\n';
+    return exitSuccess;
+}
+
+int importBackup(CliContext& context, const QStringList& args)
+{
+    QCommandLineParser parser;
+    if (const auto exit = context.parse(parser, args, QStringLiteral("FILE")))
+        return *exit;
+    if (parser.positionalArguments().size() != 1)
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "backup import needs the path of a saved backup file."));
+    if (!context.feedsBackup())
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "backup import cannot be combined with --no-backup."));
+    const QString source = parser.positionalArguments().constFirst();
+    BackupStore& store = context.backup();
+    const auto imported = store.importFile(source);
+    if (!imported)
+        return context.fail(
+            QCoreApplication::translate("pagelark-cli", "Failed to import backup: %1").arg(imported.error()));
+    store.waitUntilIdle();
+    const auto count = [](const char* text, qsizetype n) {
+        return QCoreApplication::translate("pagelark-cli", text, nullptr, int(n));
+    };
+    context.out() << QCoreApplication::translate("pagelark-cli", "Merged %1 into %2: %3 and %4.")
+                         .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(store.backupFileURL()),
+                             count(QT_TRANSLATE_NOOP("pagelark-cli", "%n new books"), imported.value().books),
+                             count(
+                                 QT_TRANSLATE_NOOP("pagelark-cli", "%n new annotations"), imported.value().annotations))
+                  << '\n'
+                  << QCoreApplication::translate("pagelark-cli", "The backup now holds %1 and %2.")
+                         .arg(count(QT_TRANSLATE_NOOP("pagelark-cli", "%n books"), store.bookCount()),
+                             count(QT_TRANSLATE_NOOP("pagelark-cli", "%n annotations"), store.annotationCount()))
+                  << '\n';
     return exitSuccess;
 }
 
@@ -104,13 +158,27 @@ int runBackupCommand(CliContext& context, const QStringList& args)
     const std::optional<QString> action = takeFirstPositional(rest);
     if (!action) {
         if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-            context.out() << "Usage: pagelark-cli backup status|merge|save-copy PATH [options]\n\n"
-                             "  status     The backup file, its book and annotation counts and the last backup.\n"
-                             "  merge      Load the library from Apple Books and merge it into the backup.\n"
-                             "  save-copy  Copy the backup file to PATH.\n";
+            context.out() << QCoreApplication::translate(
+                "pagelark-cli", "Usage: pagelark-cli backup status|merge|save-copy PATH|import FILE [options]")
+                          << "\n\n"
+                          << "  status     "
+                          << QCoreApplication::translate(
+                                 "pagelark-cli", "The backup file, its book and annotation counts and the last backup.")
+                          << '\n'
+                          << "  merge      "
+                          << QCoreApplication::translate(
+                                 "pagelark-cli", "Load the library from Apple Books and merge it into the backup.")
+                          << '\n'
+                          << "  save-copy  "
+                          << QCoreApplication::translate("pagelark-cli", "Copy the backup file to PATH.") << '\n'
+                          << "  import     "
+                          << QCoreApplication::translate(
+                                 "pagelark-cli", "Merge a saved backup FILE into the backup; nothing is removed.")
+                          << '\n';
             return exitSuccess;
         }
-        return context.usageError(QStringLiteral("backup needs an action: status, merge or save-copy."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "backup needs an action: status, merge, save-copy or import."));
     }
     if (*action == QLatin1String("status"))
         return status(context, rest);
@@ -118,7 +186,10 @@ int runBackupCommand(CliContext& context, const QStringList& args)
         return merge(context, rest);
     if (*action == QLatin1String("save-copy"))
         return saveCopy(context, rest);
-    return context.usageError(QStringLiteral("Unknown backup action \"%1\".").arg(*action));
+    if (*action == QLatin1String("import"))
+        return importBackup(context, rest);
+    return context.usageError(
+        QCoreApplication::translate("pagelark-cli", "Unknown backup action \"%1\".").arg(*action));
 }
 
 } // namespace pagelark::cli

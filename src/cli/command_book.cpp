@@ -1,7 +1,9 @@
+#include "browse/library_list.h"
 #include "cli/commands.h"
 #include "export/json_export.h"
 #include "metadata/chapter_table_cache.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 namespace pagelark::cli {
@@ -10,9 +12,12 @@ namespace {
 
 void printAnnotation(QTextStream& out, const Annotation& a)
 {
-    QStringList header { typeName(a) };
+    QStringList header { typeLabel(a.type) };
     if (a.creationDate)
         header << dateFromAppleSeconds(*a.creationDate).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (a.removedSince)
+        header << QStringLiteral("removed from Apple Books ")
+                + a.removedSince->toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
     out << "[" << header.join(QStringLiteral(" · ")) << "]\n";
     const auto indented = [&](const QString& text) {
         QString block = text;
@@ -22,7 +27,7 @@ void printAnnotation(QTextStream& out, const Annotation& a)
     if (a.selectedText && !a.selectedText->isEmpty())
         out << indented(*a.selectedText) << '\n';
     if (a.note && !a.note->isEmpty())
-        out << indented(QStringLiteral("Note: ") + *a.note) << '\n';
+        out << indented(QCoreApplication::translate("pagelark-cli", "Note: %1").arg(*a.note)) << '\n';
     out << '\n';
 }
 
@@ -32,15 +37,15 @@ int runBookCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
-        QStringLiteral("Also find annotations whose book is missing from the library."));
-    const QCommandLineOption json(
-        QStringLiteral("json"), QStringLiteral("Print every field of the book and its annotations as JSON."));
+        QCoreApplication::translate("pagelark-cli", "Also find annotations whose book is missing from the library."));
+    const QCommandLineOption json(QStringLiteral("json"),
+        QCoreApplication::translate("pagelark-cli", "Print every field of the book and its annotations as JSON."));
     parser.addOptions({ includeOrphans, json });
     context.acceptSource();
     if (const auto exit = context.parse(parser, args, QStringLiteral("ASSET_ID")))
         return *exit;
     if (parser.positionalArguments().size() != 1)
-        return context.usageError(QStringLiteral("book needs exactly one asset ID."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "book needs exactly one asset ID."));
     const QString assetId = parser.positionalArguments().first();
 
     std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
@@ -48,19 +53,24 @@ int runBookCommand(CliContext& context, const QStringList& args)
         return exitFailure;
     auto book = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
     if (book == books->end())
-        return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
+        return context.fail(
+            QCoreApplication::translate("pagelark-cli", "No book with annotations has the asset ID \"%1\".")
+                .arg(assetId));
     ChapterTableCache chapters;
     resolveChapters(*book, chapters);
 
     if (parser.isSet(json)) {
-        context.out() << QJsonDocument(bookJson(*book, true)).toJson(QJsonDocument::Indented);
+        QJsonObject object = bookJson(*book, true);
+        if (context.source() == AnnotationDataSource::backup)
+            object.insert(QStringLiteral("removedAnnotationCount"), book->removedAnnotationCount());
+        context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
         return exitSuccess;
     }
     QTextStream& out = context.out();
     out << book->title << '\n';
     if (!book->author.isEmpty())
         out << book->author << '\n';
-    out << book->annotations.size() << (book->annotations.size() == 1 ? " annotation" : " annotations") << "\n\n";
+    out << annotationCountText(book->annotations.size()) << "\n\n";
     // Annotations come in reading order, so each chapter's title heads its run.
     std::optional<QString> chapter;
     for (const Annotation& a : book->annotations) {

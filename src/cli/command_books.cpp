@@ -3,6 +3,7 @@
 #include "cli/text_table.h"
 #include "export/json_export.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -12,34 +13,38 @@ int runBooksCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
-        QStringLiteral("Also list annotations whose book is missing from the library, under \"[Missing Book Data]\"."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print every field of every book as JSON."));
-    const QCommandLineOption withAnnotations(
-        QStringLiteral("annotations"), QStringLiteral("With --json: include each book's annotations."));
+        QCoreApplication::translate("pagelark-cli",
+            "Also list annotations whose book is missing from the library, under \"[Missing Book Data]\"."));
+    const QCommandLineOption json(QStringLiteral("json"),
+        QCoreApplication::translate("pagelark-cli", "Print every field of every book as JSON."));
+    const QCommandLineOption withAnnotations(QStringLiteral("annotations"),
+        QCoreApplication::translate("pagelark-cli", "With --json: include each book's annotations."));
     const QCommandLineOption search(QStringLiteral("search"),
-        QStringLiteral("Only books whose title or author contains TEXT, ignoring case."), QStringLiteral("TEXT"));
-    const QCommandLineOption genre(
-        QStringLiteral("genre"), QStringLiteral("Only books of exactly this genre."), QStringLiteral("GENRE"));
+        QCoreApplication::translate("pagelark-cli", "Only books whose title or author contains TEXT, ignoring case."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption genre(QStringLiteral("genre"),
+        QCoreApplication::translate("pagelark-cli", "Only books of exactly this genre."), QStringLiteral("GENRE"));
     QStringList sortNames;
     for (const BookSortOption option : allBookSortOptions)
         sortNames.append(QStringLiteral("\"%1\" (%2)").arg(displayName(option), caseName(option)));
     const QCommandLineOption sort(QStringLiteral("sort"),
-        QStringLiteral("Order as the sidebar does: ") + sortNames.join(QStringLiteral(", "))
-            + QStringLiteral(". Without it, most annotated first."),
+        QCoreApplication::translate("pagelark-cli", "Order as the sidebar does: %1. Without it, most annotated first.")
+            .arg(sortNames.join(QStringLiteral(", "))),
         QStringLiteral("ORDER"));
     parser.addOptions({ includeOrphans, json, withAnnotations, search, genre, sort });
     context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
-        return context.usageError(QStringLiteral("books takes no arguments."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "books takes no arguments."));
     // The library's own order is by annotation count; a stable sort by it keeps that order.
     BookSortOption order = BookSortOption::annotationCount;
     if (parser.isSet(sort)) {
         const std::optional<BookSortOption> named = bookSortOptionFromName(parser.value(sort));
         if (!named)
-            return context.usageError(QStringLiteral("Unknown order \"%1\"; use one of %2.")
-                                          .arg(parser.value(sort), sortNames.join(QStringLiteral(", "))));
+            return context.usageError(
+                QCoreApplication::translate("pagelark-cli", "Unknown order \"%1\"; use one of %2.")
+                    .arg(parser.value(sort), sortNames.join(QStringLiteral(", "))));
         order = *named;
     }
 
@@ -53,8 +58,12 @@ int runBooksCommand(CliContext& context, const QStringList& args)
 
     if (parser.isSet(json)) {
         QJsonArray array;
-        for (const Book& book : *books)
-            array.append(bookJson(book, parser.isSet(withAnnotations)));
+        for (const Book& book : *books) {
+            QJsonObject object = bookJson(book, parser.isSet(withAnnotations));
+            if (context.source() == AnnotationDataSource::backup)
+                object.insert(QStringLiteral("removedAnnotationCount"), book.removedAnnotationCount());
+            array.append(object);
+        }
         context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
         return exitSuccess;
     }
@@ -62,13 +71,13 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     // Counted as the sidebar counts them: a note with a highlight is a highlight, notes are
     // standalone notes only.
     TextTable table({
-        { QStringLiteral("Title"), 48 },
-        { QStringLiteral("Author"), 28 },
-        { QStringLiteral("Highlights"), 0, true },
-        { QStringLiteral("Notes"), 0, true },
-        { QStringLiteral("Genre"), 24 },
+        { QCoreApplication::translate("pagelark-cli", "Title"), 48 },
+        { QCoreApplication::translate("pagelark-cli", "Author"), 28 },
+        { QCoreApplication::translate("pagelark-cli", "Highlights"), 0, true },
+        { QCoreApplication::translate("pagelark-cli", "Notes"), 0, true },
+        { QCoreApplication::translate("pagelark-cli", "Genre"), 24 },
         // What `book` and `export --book` take; never cut, so it can be copied whole.
-        { QStringLiteral("Asset ID"), 0 },
+        { QCoreApplication::translate("pagelark-cli", "Asset ID"), 0 },
     });
     qsizetype annotationTotal = 0;
     for (const Book& book : *books) {
@@ -84,9 +93,7 @@ int runBooksCommand(CliContext& context, const QStringList& args)
             book.genre.value_or(QString()), book.assetId });
     }
     table.print(context.out());
-    context.out() << '\n'
-                  << books->size() << (books->size() == 1 ? " book, " : " books, ") << annotationTotal
-                  << (annotationTotal == 1 ? " annotation" : " annotations") << '\n';
+    context.out() << '\n' << bookCountText(books->size()) << ", " << annotationCountText(annotationTotal) << '\n';
     return exitSuccess;
 }
 

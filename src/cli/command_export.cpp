@@ -6,6 +6,8 @@
 #include "metadata/chapter_table_cache.h"
 #include "prefs/copied_annotations_store.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <optional>
 
@@ -33,20 +35,22 @@ std::optional<ExportFormat> formatNamed(const QString& name)
 int runExportCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption book(
-        QStringLiteral("book"), QStringLiteral("Export the book with this asset ID."), QStringLiteral("ASSET_ID"));
-    const QCommandLineOption all(
-        QStringLiteral("all"), QStringLiteral("Export every book into one file, most annotated first."));
+    const QCommandLineOption book(QStringLiteral("book"),
+        QCoreApplication::translate("pagelark-cli", "Export the book with this asset ID."), QStringLiteral("ASSET_ID"));
+    const QCommandLineOption all(QStringLiteral("all"),
+        QCoreApplication::translate("pagelark-cli", "Export every book into one file, most annotated first."));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("markdown (the default), text, csv, json or html."), QStringLiteral("FORMAT"),
-        QStringLiteral("markdown"));
+        QCoreApplication::translate("pagelark-cli", "markdown (the default), text, csv, json or html."),
+        QStringLiteral("FORMAT"), QStringLiteral("markdown"));
     const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
-        QStringLiteral("Write to FILE instead of standard output: a file is replaced only once complete, a pipe "
-                       "or device is written in place."),
+        QCoreApplication::translate("pagelark-cli",
+            "Write to FILE instead of standard output: a file is replaced only once complete, a pipe "
+            "or device is written in place."),
         QStringLiteral("FILE"));
     const QCommandLineOption chapters(QStringLiteral("chapters"),
-        QStringLiteral("Add each annotation's chapter: a line above each chapter's first annotation, a last CSV "
-                       "column \"Chapter\"."));
+        QCoreApplication::translate("pagelark-cli",
+            "Add each annotation's chapter: a line above each chapter's first annotation, a last CSV "
+            "column \"Chapter\"."));
     parser.addOptions({ book, all, format, output, chapters });
     const ExportFilterOptions filterOptions;
     parser.addOptions(filterOptions.options());
@@ -54,13 +58,16 @@ int runExportCommand(CliContext& context, const QStringList& args)
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
-        return context.usageError(QStringLiteral("export takes no arguments besides its options."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "export takes no arguments besides its options."));
     if (parser.isSet(book) == parser.isSet(all))
-        return context.usageError(QStringLiteral("export needs either --book ASSET_ID or --all."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "export needs either --book ASSET_ID or --all."));
     const std::optional<ExportFormat> chosenFormat = formatNamed(parser.value(format));
     if (!chosenFormat)
         return context.usageError(
-            QStringLiteral("Unknown format \"%1\": use markdown, text, csv, json or html.").arg(parser.value(format)));
+            QCoreApplication::translate("pagelark-cli", "Unknown format \"%1\": use markdown, text, csv, json or html.")
+                .arg(parser.value(format)));
     const auto readFilters = filterOptions.read(parser, parser.isSet(all), *chosenFormat);
     if (const QString* problem = std::get_if<QString>(&readFilters))
         return context.usageError(*problem);
@@ -84,7 +91,9 @@ int runExportCommand(CliContext& context, const QStringList& args)
         const auto found
             = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
         if (found == books->end())
-            return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
+            return context.fail(
+                QCoreApplication::translate("pagelark-cli", "No book with annotations has the asset ID \"%1\".")
+                    .arg(assetId));
         if (options.chapters)
             resolveChapters(*found, chapterTables);
         // Copied marks are the app's, from the same preferences.
@@ -100,9 +109,9 @@ int runExportCommand(CliContext& context, const QStringList& args)
     }
     QString error;
     if (!saveText(parser.value(output), text, &error)) {
-        const QString prefix
-            = parser.isSet(all) ? QStringLiteral("Failed to export books: ") : QStringLiteral("Failed to save file: ");
-        return context.fail(prefix + error);
+        return context.fail(parser.isSet(all)
+                ? QCoreApplication::translate("pagelark-cli", "Failed to export books: %1").arg(error)
+                : QCoreApplication::translate("pagelark-cli", "Failed to save file: %1").arg(error));
     }
     return exitSuccess;
 }

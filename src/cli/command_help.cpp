@@ -3,6 +3,7 @@
 #include "help/help_topics.h"
 #include "help/help_view_model.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,9 +62,11 @@ void printTopic(QTextStream& out, const HelpTopic& topic)
 int runHelpCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the matching topics as JSON."));
-    const QCommandLineOption full(
-        QStringLiteral("full"), QStringLiteral("Print the whole text of the matching topics, not just their titles."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QCoreApplication::translate("pagelark-cli", "Print the matching topics as JSON."));
+    const QCommandLineOption full(QStringLiteral("full"),
+        QCoreApplication::translate(
+            "pagelark-cli", "Print the whole text of the matching topics, not just their titles."));
     parser.addOptions({ json, full });
     if (const auto exit = context.parse(parser, args, QStringLiteral("[QUERY...]")))
         return *exit;
@@ -97,7 +100,7 @@ int runHelpCommand(CliContext& context, const QStringList& args)
     context.out().flush();
 
     if (found.isEmpty())
-        return context.fail(QStringLiteral("No help topic mentions “") + query + QStringLiteral("”."));
+        return context.fail(QCoreApplication::translate("pagelark-cli", "No help topic mentions “%1”.").arg(query));
     return exitSuccess;
 }
 

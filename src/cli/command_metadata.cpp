@@ -23,7 +23,7 @@ constexpr int exitInterrupted = 130;
 void printField(QTextStream& out, const char* label, const std::optional<QString>& value)
 {
     if (value)
-        out << QString::fromLatin1(label).leftJustified(11) << *value << '\n';
+        out << QCoreApplication::translate("pagelark-cli", label).leftJustified(10) << ' ' << *value << '\n';
 }
 
 void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m, bool lookupFailed)
@@ -35,23 +35,25 @@ void printMetadata(QTextStream& out, const Book& book, const BookMetadata& m, bo
     // As in the Book Info panel: nothing was found anywhere, whatever the record holds. After a
     // failed lookup that would claim too much; the failure is reported instead.
     if (m.sources.isEmpty() && !lookupFailed)
-        out << "No additional metadata found for this book.\n";
-    printField(out, "ISBN:", m.isbn);
-    printField(out, "Publisher:", m.publisher);
-    printField(out, "Published:", m.publishedDate);
-    printField(out, "Pages:", m.pageCount ? std::optional<QString>(QString::number(*m.pageCount)) : std::nullopt);
-    printField(out, "Language:", m.language);
+        out << QCoreApplication::translate("pagelark-cli", "No additional metadata found for this book.") << '\n';
+    printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "ISBN:"), m.isbn);
+    printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Publisher:"), m.publisher);
+    printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Published:"), m.publishedDate);
+    printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Pages:"),
+        m.pageCount ? std::optional<QString>(QString::number(*m.pageCount)) : std::nullopt);
+    printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Language:"), m.language);
     if (!m.subjects.isEmpty())
-        printField(out, "Subjects:", m.subjects.join(QStringLiteral(", ")));
-    printField(out, "Cover:", m.coverURL);
+        printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Subjects:"), m.subjects.join(QStringLiteral(", ")));
+    printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Cover:"), m.coverURL);
     if (!m.sources.isEmpty())
-        printField(out, "Sources:", m.sources.join(QStringLiteral(", ")));
+        printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Sources:"), m.sources.join(QStringLiteral(", ")));
     if (m.fetchDate)
-        printField(out, "Fetched:", m.fetchDate->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        printField(out, QT_TRANSLATE_NOOP("pagelark-cli", "Fetched:"),
+            m.fetchDate->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     if (m.bookDescription) {
         QString description = *m.bookDescription;
         description.replace(u'\n', QStringLiteral("\n  "));
-        out << "\nDescription:\n  " << description << '\n';
+        out << '\n' << QCoreApplication::translate("pagelark-cli", "Description:") << "\n  " << description << '\n';
     }
 }
 
@@ -61,7 +63,7 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
     if (!books)
         return exitFailure;
     if (books->isEmpty()) {
-        context.out() << "No books to look up.\n";
+        context.out() << QCoreApplication::translate("pagelark-cli", "No books to look up.") << '\n';
         return exitSuccess;
     }
 
@@ -91,7 +93,7 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
         clearProgress();
     MetadataCacheStore::shared().waitUntilIdle();
 
-    const bool cancelled = lookup.lastRunSummary().startsWith(QStringLiteral("Cancelled"));
+    const bool cancelled = lookup.lastRunCancelled();
     if (asJson) {
         QJsonObject summary { { QStringLiteral("summary"), lookup.lastRunSummary() },
             { QStringLiteral("completed"), lookup.completed() }, { QStringLiteral("total"), lookup.total() },
@@ -105,8 +107,9 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
     if (cancelled)
         return exitInterrupted;
     if (lookup.failed() > 0) {
-        return context.fail(QStringLiteral("%1 of the books could not be looked up online and will be asked for "
-                                           "again next time: %2")
+        return context.fail(QCoreApplication::translate("pagelark-cli",
+            "%1 of the books could not be looked up online and will be asked for "
+            "again next time: %2")
                                 .arg(lookup.failed())
                                 .arg(lookup.failureReason()));
     }
@@ -118,13 +121,16 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
 int runMetadataCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
-    const QCommandLineOption all(
-        QStringLiteral("all"), QStringLiteral("Look up every book of the library, four at a time (Ctrl-C cancels)."));
-    const QCommandLineOption refresh(
-        QStringLiteral("refresh"), QStringLiteral("Ignore the cached record and look everything up again."));
+    const QCommandLineOption all(QStringLiteral("all"),
+        QCoreApplication::translate(
+            "pagelark-cli", "Look up every book of the library, four at a time (Ctrl-C cancels)."));
+    const QCommandLineOption refresh(QStringLiteral("refresh"),
+        QCoreApplication::translate("pagelark-cli", "Ignore the cached record and look everything up again."));
     const QCommandLineOption retryMissing(QStringLiteral("retry-missing"),
-        QStringLiteral("With --all: also look up again the books for which nothing was found before."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the result as JSON."));
+        QCoreApplication::translate(
+            "pagelark-cli", "With --all: also look up again the books for which nothing was found before."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QCoreApplication::translate("pagelark-cli", "Print the result as JSON."));
     parser.addOptions({ all, refresh, retryMissing, json });
     if (const auto exit = context.parse(parser, args, QStringLiteral("[ASSET_ID]")))
         return *exit;
@@ -134,14 +140,16 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
     const BookMetadataService service(client);
     if (parser.isSet(all)) {
         if (!parser.positionalArguments().isEmpty() || parser.isSet(refresh))
-            return context.usageError(QStringLiteral("metadata --all takes no asset ID and no --refresh."));
+            return context.usageError(
+                QCoreApplication::translate("pagelark-cli", "metadata --all takes no asset ID and no --refresh."));
         return lookUpAll(
             context, service, parser.isSet(retryMissing) ? CacheUse::retryEmpty : CacheUse::answer, parser.isSet(json));
     }
     if (parser.isSet(retryMissing))
-        return context.usageError(QStringLiteral("--retry-missing goes with --all."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "--retry-missing goes with --all."));
     if (parser.positionalArguments().size() != 1)
-        return context.usageError(QStringLiteral("metadata needs exactly one asset ID, or --all."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "metadata needs exactly one asset ID, or --all."));
     const QString assetId = parser.positionalArguments().first();
 
     const std::optional<QList<Book>> books = context.loadLibrary(true);
@@ -149,7 +157,9 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
         return exitFailure;
     const auto book = std::find_if(books->begin(), books->end(), [&](const Book& b) { return b.assetId == assetId; });
     if (book == books->end())
-        return context.fail(QStringLiteral("No book with annotations has the asset ID \"%1\".").arg(assetId));
+        return context.fail(
+            QCoreApplication::translate("pagelark-cli", "No book with annotations has the asset ID \"%1\".")
+                .arg(assetId));
 
     const MetadataResolution resolution = resolveMetadata(
         *book, parser.isSet(refresh) ? CacheUse::refresh : CacheUse::answer, MetadataCacheStore::shared(), service)
@@ -167,7 +177,8 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
     }
     if (resolution.failed()) {
         return context.fail(
-            QStringLiteral("The online lookup failed, so nothing new was cached: %1").arg(resolution.failure));
+            QCoreApplication::translate("pagelark-cli", "The online lookup failed, so nothing new was cached: %1")
+                .arg(resolution.failure));
     }
     return exitSuccess;
 }

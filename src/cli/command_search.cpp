@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "metadata/chapter_table_cache.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,10 +31,11 @@ int runSearchCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
-        QStringLiteral("Also search annotations whose book is missing from the library."));
+        QCoreApplication::translate("pagelark-cli", "Also search annotations whose book is missing from the library."));
     const QCommandLineOption json(QStringLiteral("json"),
-        QStringLiteral("Print the matches as JSON: assetId, title, annotationUuid, selectedText, note and chapter of "
-                       "each."));
+        QCoreApplication::translate("pagelark-cli",
+            "Print the matches as JSON: assetId, title, annotationUuid, selectedText, note and chapter of "
+            "each."));
     parser.addOptions({ includeOrphans, json });
     context.acceptSource();
     if (const auto exit = context.parse(parser, args, QStringLiteral("QUERY")))
@@ -41,7 +43,8 @@ int runSearchCommand(CliContext& context, const QStringList& args)
     // Several arguments read as one query: `search cafe naive` is `search "cafe naive"`.
     const QString query = parser.positionalArguments().join(u' ');
     if (searchTerms(query).isEmpty())
-        return context.usageError(QStringLiteral("search needs a QUERY with at least one word."));
+        return context.usageError(
+            QCoreApplication::translate("pagelark-cli", "search needs a QUERY with at least one word."));
 
     const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
     if (!books)
@@ -84,7 +87,9 @@ int runSearchCommand(CliContext& context, const QStringList& args)
 
     QTextStream& out = context.out();
     if (result.hitCount == 0) {
-        out << "No highlight or note holds every word of \"" << query.simplified() << "\".\n";
+        out << QCoreApplication::translate("pagelark-cli", "No highlight or note holds every word of \"%1\".")
+                   .arg(query.simplified())
+            << '\n';
         return exitSuccess;
     }
     for (const LibrarySearchGroup& group : result.groups) {
@@ -95,19 +100,20 @@ int runSearchCommand(CliContext& context, const QStringList& args)
         out << " (" << group.annotations.size() << ")\n";
         for (const qsizetype position : group.annotations) {
             const Annotation& a = book.annotations[position];
-            QStringList header { typeName(a) };
+            QStringList header { typeLabel(a.type) };
             if (const std::optional<QString> chapter = chapterOf(book, a))
                 header << *chapter;
             out << "  [" << header.join(QStringLiteral(" · ")) << "]\n";
             if (a.selectedText && !a.selectedText->isEmpty())
                 printBlock(out, *a.selectedText);
             if (a.note && !a.note->isEmpty())
-                printBlock(out, QStringLiteral("Note: ") + *a.note);
+                printBlock(out, QCoreApplication::translate("pagelark-cli", "Note: %1").arg(*a.note));
         }
         out << '\n';
     }
-    out << result.hitCount << (result.hitCount == 1 ? " annotation" : " annotations") << " in " << result.groups.size()
-        << (result.groups.size() == 1 ? " book" : " books") << '\n';
+    out << QCoreApplication::translate("pagelark-cli", "%1 in %2", "annotations in books")
+               .arg(annotationCountText(result.hitCount), bookCountText(result.groups.size()))
+        << '\n';
     return exitSuccess;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/text_table.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,14 +39,15 @@ int runStatsCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption includeOrphans(QStringLiteral("include-orphans"),
-        QStringLiteral("Also count annotations whose book is missing from the library."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the figures as JSON."));
+        QCoreApplication::translate("pagelark-cli", "Also count annotations whose book is missing from the library."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QCoreApplication::translate("pagelark-cli", "Print the figures as JSON."));
     parser.addOptions({ includeOrphans, json });
     context.acceptSource();
     if (const auto exit = context.parse(parser, args))
         return *exit;
     if (!parser.positionalArguments().isEmpty())
-        return context.usageError(QStringLiteral("stats takes no arguments."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "stats takes no arguments."));
 
     const std::optional<QList<Book>> books = context.loadLibrary(parser.isSet(includeOrphans));
     if (!books)
@@ -58,21 +60,24 @@ int runStatsCommand(CliContext& context, const QStringList& args)
     }
 
     QTextStream& out = context.out();
-    out << "Overview\n";
+    out << QCoreApplication::translate("pagelark-cli", "Overview") << '\n';
     for (const StatCard& card : s.cards)
         out << "  " << card.title.leftJustified(20) << ' ' << card.value << '\n';
-    out << "\nMost Annotated Books\n";
+    out << '\n' << QCoreApplication::translate("pagelark-cli", "Most Annotated Books") << '\n';
     if (!s.mostAnnotated.isEmpty()) {
-        TextTable table({ { QStringLiteral("#"), 0, true }, { QStringLiteral("Title"), 48 },
-            { QStringLiteral("Author"), 28 }, { QStringLiteral("Annotations"), 0, true } });
+        TextTable table(
+            { { QStringLiteral("#"), 0, true }, { QCoreApplication::translate("pagelark-cli", "Title"), 48 },
+                { QCoreApplication::translate("pagelark-cli", "Author"), 28 },
+                { QCoreApplication::translate("pagelark-cli", "Annotations"), 0, true } });
         for (const RankedBook& book : s.mostAnnotated)
             table.addRow(
                 { QString::number(book.rank), book.title, book.author, QString::number(book.annotationCount) });
         table.print(out);
     }
-    out << "\nAnnotation Types\n";
+    out << '\n' << QCoreApplication::translate("pagelark-cli", "Annotation Types") << '\n';
     for (const AnnotationTypeRow& row : s.typeRows)
-        out << "  " << row.type.leftJustified(20) << ' ' << row.count << ' ' << shareText(row) << '\n';
+        out << "  " << QCoreApplication::translate("Labels", row.type.toUtf8().constData()).leftJustified(20) << ' '
+            << row.count << ' ' << shareText(row) << '\n';
     return exitSuccess;
 }
 

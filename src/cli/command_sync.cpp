@@ -6,6 +6,7 @@
 #include "platform/standard_output.h"
 #include "sync/notes_folder_sync.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace pagelark::cli {
@@ -20,15 +21,16 @@ int runSyncCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption templateFile(QStringLiteral("template"),
-        QStringLiteral("Write each book's notes with the ctemplate template in FILE instead of the default one "
-                       "(share/pagelark/templates/book.md.tpl)."),
+        QCoreApplication::translate("pagelark-cli",
+            "Write each book's notes with the ctemplate template in FILE instead of the default one "
+            "(share/pagelark/templates/book.md.tpl)."),
         QStringLiteral("FILE"));
     parser.addOption(templateFile);
     context.acceptSource();
     if (const auto exit = context.parse(parser, args, QStringLiteral("DIR")))
         return *exit;
     if (parser.positionalArguments().size() != 1)
-        return context.usageError(QStringLiteral("sync needs exactly one folder."));
+        return context.usageError(QCoreApplication::translate("pagelark-cli", "sync needs exactly one folder."));
     const QString folder = parser.positionalArguments().constFirst();
 
     std::optional<NotesTemplate> notesTemplate;
@@ -68,13 +70,19 @@ int runSyncCommand(CliContext& context, const QStringList& args)
 
     if (!report.error.isEmpty())
         return context.fail(report.error);
-    context.out() << "Synced into " << QDir::toNativeSeparators(folder) << ": " << report.summary() << ".\n";
+    context.out() << QCoreApplication::translate("pagelark-cli", "Synced into %1: %2.")
+                         .arg(QDir::toNativeSeparators(folder), report.summary())
+                  << '\n';
     context.out().flush();
     for (const NotesSyncFailure& failure : report.failures)
-        context.err() << "Could not sync \"" << failure.title << "\" (" << failure.assetId << "): " << failure.reason
-                      << '.' << Qt::endl;
+        context.err() << QCoreApplication::translate("pagelark-cli", "Could not sync \"%1\" (%2): %3.")
+                             .arg(failure.title, failure.assetId, failure.reason)
+                      << Qt::endl;
     if (report.cancelled) {
-        context.err() << "Interrupted after " << report.done << " of " << report.total << " books." << Qt::endl;
+        context.err() << QCoreApplication::translate(
+            "pagelark-cli", "Interrupted after %1 of %n books.", nullptr, report.total)
+                             .arg(report.done)
+                      << Qt::endl;
         return exitInterrupted;
     }
     return report.failures.isEmpty() ? exitSuccess : exitFailure;

@@ -1,4 +1,5 @@
 #include "cli/export_filters.h"
+#include <QCoreApplication>
 
 namespace pagelark::cli {
 
@@ -16,31 +17,37 @@ QString sortNames(auto options)
 
 ExportFilterOptions::ExportFilterOptions()
     : m_includeOrphans(QStringLiteral("include-orphans"),
-        QStringLiteral("Also export annotations whose book is missing from the library, under \"[Missing Book "
-                       "Data]\"."))
+        QCoreApplication::translate("pagelark-cli",
+            "Also export annotations whose book is missing from the library, under \"[Missing Book "
+            "Data]\"."))
     , m_search(QStringLiteral("search"),
-          QStringLiteral("With --all: only books whose title or author contains TEXT. With --book: only annotations "
-                         "whose passage or note contains TEXT. Case is ignored."),
+          QCoreApplication::translate("pagelark-cli",
+              "With --all: only books whose title or author contains TEXT. With --book: only annotations "
+              "whose passage or note contains TEXT. Case is ignored."),
           QStringLiteral("TEXT"))
     , m_sort(QStringLiteral("sort"),
-          QStringLiteral("With --all: the order of the books, as books --sort takes it (most annotated first "
-                         "without it). With --book: ")
-              + sortNames(allAnnotationSortOptions)
-              + QStringLiteral(" or the names the app shows (reading order without it)."),
+          QCoreApplication::translate("pagelark-cli",
+              "With --all: the order of the books, as books --sort takes it (most annotated first "
+              "without it). With --book: %1 or the names the app shows (reading order without it).")
+              .arg(sortNames(allAnnotationSortOptions)),
           QStringLiteral("ORDER"))
-    , m_genre(QStringLiteral("genre"), QStringLiteral("With --all: only books of exactly this genre."),
+    , m_genre(QStringLiteral("genre"),
+          QCoreApplication::translate("pagelark-cli", "With --all: only books of exactly this genre."),
           QStringLiteral("GENRE"))
     , m_type(QStringLiteral("type"),
-          QStringLiteral("With --book: only annotations of this kind: highlight, note, note-with-highlight, or a type "
-                         "name as the app shows it."),
+          QCoreApplication::translate("pagelark-cli",
+              "With --book: only annotations of this kind: highlight, note, note-with-highlight, or a type "
+              "name as the app shows it."),
           QStringLiteral("TYPE"))
     , m_since(QStringLiteral("since"),
-          QStringLiteral("With --book: only annotations made in the last 7, 30, 90 (three months) or 365 (one year) "
-                         "days."),
+          QCoreApplication::translate("pagelark-cli",
+              "With --book: only annotations made in the last 7, 30, 90 (three months) or 365 (one year) "
+              "days."),
           QStringLiteral("DAYS"))
     , m_hideCopied(QStringLiteral("hide-copied"),
-          QStringLiteral("With --book: leave out highlights marked as copied in the app."))
-    , m_isoDates(QStringLiteral("iso-dates"), QStringLiteral("With --format csv: write dates as ISO 8601 in UTC."))
+          QCoreApplication::translate("pagelark-cli", "With --book: leave out highlights marked as copied in the app."))
+    , m_isoDates(QStringLiteral("iso-dates"),
+          QCoreApplication::translate("pagelark-cli", "With --format csv: write dates as ISO 8601 in UTC."))
 { }
 
 QList<QCommandLineOption> ExportFilterOptions::options() const
@@ -90,11 +97,11 @@ std::variant<ExportFilters, QString> ExportFilterOptions::read(
         = allBooks ? QList { &m_type, &m_since, &m_hideCopied } : QList { &m_genre };
     for (const QCommandLineOption* option : otherScope) {
         if (parser.isSet(*option))
-            return QStringLiteral("--%1 applies to %2 only.")
+            return QCoreApplication::translate("pagelark-cli", "--%1 applies to %2 only.")
                 .arg(option->names().constFirst(), allBooks ? QStringLiteral("--book") : QStringLiteral("--all"));
     }
     if (parser.isSet(m_isoDates) && format != ExportFormat::csv)
-        return QStringLiteral("--iso-dates applies to --format csv only.");
+        return QCoreApplication::translate("pagelark-cli", "--iso-dates applies to --format csv only.");
     filters.options.isoDates = parser.isSet(m_isoDates);
 
     const QString sort = parser.value(m_sort);
@@ -105,7 +112,8 @@ std::variant<ExportFilters, QString> ExportFilterOptions::read(
         if (parser.isSet(m_sort)) {
             filters.bookSort = bookSortOptionFromName(sort);
             if (!filters.bookSort)
-                return QStringLiteral("Unknown order \"%1\"; use one of %2.").arg(sort, sortNames(allBookSortOptions));
+                return QCoreApplication::translate("pagelark-cli", "Unknown order \"%1\"; use one of %2.")
+                    .arg(sort, sortNames(allBookSortOptions));
         }
         return filters;
     }
@@ -115,20 +123,22 @@ std::variant<ExportFilters, QString> ExportFilterOptions::read(
     if (parser.isSet(m_type)) {
         const std::optional<QString> type = typeFilterNamed(parser.value(m_type));
         if (!type)
-            return QStringLiteral("Unknown type \"%1\"; use highlight, note or note-with-highlight.")
+            return QCoreApplication::translate(
+                "pagelark-cli", "Unknown type \"%1\"; use highlight, note or note-with-highlight.")
                 .arg(parser.value(m_type));
         filters.annotations.selectedType = *type;
     }
     if (parser.isSet(m_since)) {
         const std::optional<QString> range = dateRangeForDays(parser.value(m_since));
         if (!range)
-            return QStringLiteral("--since takes 7, 30, 90 or 365, not \"%1\".").arg(parser.value(m_since));
+            return QCoreApplication::translate("pagelark-cli", "--since takes 7, 30, 90 or 365, not \"%1\".")
+                .arg(parser.value(m_since));
         filters.annotations.dateRange = *range;
     }
     if (parser.isSet(m_sort)) {
         filters.annotationSort = annotationSortOptionFromName(sort);
         if (!filters.annotationSort)
-            return QStringLiteral("Unknown order \"%1\"; use one of %2.")
+            return QCoreApplication::translate("pagelark-cli", "Unknown order \"%1\"; use one of %2.")
                 .arg(sort, sortNames(allAnnotationSortOptions));
     }
     return filters;

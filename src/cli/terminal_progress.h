@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-
 namespace pagelark::cli {
 
 // A one-line progress bar on standard error ("[####......] 3 of 10 books"), redrawn in place.
-void drawProgress(int completed, int total, const QByteArray& unit = "books");
+void drawProgress(int completed, int total);
 // Clears the bar's line.
 void clearProgress();
 

@@ -7,6 +7,7 @@
 #include "platform/standard_output.h"
 #include "prefs/date_format.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <utility>
@@ -233,7 +234,7 @@ bool saveBookExport(const QString& path, const QString& text, QString* error)
     QString reason;
     if (saveText(path, text, &reason))
         return true;
-    printLine(QStringLiteral("Failed to save file: ") + reason);
+    printLine(QCoreApplication::translate("BookExport", "Failed to save file: %1").arg(reason));
     if (error)
         *error = reason;
     return false;

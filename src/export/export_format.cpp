@@ -1,5 +1,7 @@
 #include "export/export_format.h"
 
+#include <QCoreApplication>
+
 namespace pagelark {
 
 QList<ExportFormat> allExportFormats()
@@ -8,13 +10,14 @@ QList<ExportFormat> allExportFormats()
         ExportFormat::html };
 }
 
+// Also the value the menus pass back: kept in English, translated where shown.
 QString displayName(ExportFormat format)
 {
     switch (format) {
     case ExportFormat::markdown:
         return QStringLiteral("Markdown");
     case ExportFormat::plainText:
-        return QStringLiteral("Plain Text");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Plain Text"));
     case ExportFormat::csv:
         return QStringLiteral("CSV");
     case ExportFormat::json:
@@ -40,6 +43,12 @@ QString fileExtension(ExportFormat format)
         return QStringLiteral("html");
     }
     return {};
+}
+
+QString fileDialogFilter(ExportFormat format)
+{
+    return QCoreApplication::translate("Labels", displayName(format).toUtf8().constData()) + QStringLiteral(" (*.")
+        + fileExtension(format) + u')';
 }
 
 QString symbolName(ExportFormat format)

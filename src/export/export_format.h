@@ -14,8 +14,11 @@ enum class ExportFormat { markdown, plainText, csv, json, html };
 // The formats the app's pickers list, in their order.
 QList<ExportFormat> allExportFormats();
 
-QString displayName(ExportFormat format); // "Markdown", "Plain Text", "CSV", "JSON", "HTML"; also the raw value
+QString displayName(
+    ExportFormat format); // "Markdown", "Plain Text", "CSV", "JSON", "HTML"; also the raw value, kept in English
 QString fileExtension(ExportFormat format); // without the dot
+// A file dialog's filter for the format ("Markdown (*.md)"), named in the user's language.
+QString fileDialogFilter(ExportFormat format);
 QString symbolName(ExportFormat format); // the menu icon's symbol name
 QString contentType(ExportFormat format); // MIME type offered to the save dialog
 // The display name back to the format; none for anything else.

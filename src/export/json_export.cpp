@@ -50,6 +50,9 @@ QJsonObject annotationJson(const Annotation& a, RecordIds ids)
     };
     if (ids == RecordIds::include)
         object.insert(QStringLiteral("id"), a.id.toString(QUuid::WithoutBraces));
+    // Only the backup knows it, and only for what Apple Books no longer has: absent otherwise.
+    if (a.removedSince)
+        object.insert(QStringLiteral("removedSince"), json(a.removedSince));
     return object;
 }
 
@@ -84,6 +87,8 @@ QJsonObject bookJson(const Book& book, bool withAnnotations, RecordIds ids)
     };
     if (ids == RecordIds::include)
         object.insert(QStringLiteral("id"), book.id.toString(QUuid::WithoutBraces));
+    if (book.removedSince)
+        object.insert(QStringLiteral("removedSince"), json(book.removedSince));
     if (withAnnotations) {
         QJsonArray annotations;
         for (const Annotation& a : book.annotations)

@@ -19,7 +19,8 @@ enum class RecordIds { include, omit };
 
 // Every field of a book (with the given annotations, or none) and of an annotation, plus the
 // derived values, as the command line's --json and the JSON export write them. Dates are
-// ISO 8601 in UTC; absent values are null.
+// ISO 8601 in UTC; absent values are null. `removedSince` (set only on what the backup holds and
+// Apple Books no longer has) is left out when absent.
 QJsonObject bookJson(const Book& book, bool withAnnotations, RecordIds ids = RecordIds::include);
 QJsonObject annotationJson(const Annotation& annotation, RecordIds ids = RecordIds::include);
 

@@ -4,6 +4,7 @@
 #include "export/multi_book_export.h"
 #include "platform/standard_output.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 namespace pagelark {
@@ -122,9 +123,8 @@ int MultiBookExportModel::selectedAnnotationCount() const
 
 QString MultiBookExportModel::summary() const
 {
-    return QStringLiteral("%1 of %2 books \u00B7 %3 annotations")
+    return QCoreApplication::translate("MultiBookExportModel", "%1 of %n books · %2 annotations", nullptr, bookCount())
         .arg(selectedBookCount())
-        .arg(bookCount())
         .arg(selectedAnnotationCount());
 }
 
@@ -214,7 +214,7 @@ QString MultiBookExportModel::exportTo(const QString& pathOrUrl)
     QString error;
     if (saveText(path, text, &error))
         return {};
-    printLine(QStringLiteral("Failed to export books: ") + error);
+    printLine(QCoreApplication::translate("MultiBookExportModel", "Failed to export books: %1").arg(error));
     return error;
 }
 

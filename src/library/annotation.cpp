@@ -1,9 +1,11 @@
 #include "library/annotation.h"
 
+#include <QCoreApplication>
 #include <QHashFunctions>
 #include <QRandomGenerator>
 
 #include <array>
+#include <random>
 
 namespace pagelark {
 
@@ -19,13 +21,16 @@ template <typename T> size_t hashOptional(size_t seed, const std::optional<T>& v
 
 QUuid newRecordId()
 {
-    thread_local QRandomGenerator64 generator = [] {
+    // The standard engine itself: QRandomGenerator64 wraps a 32-bit one and checks on every call
+    // whether it stands for the system's generator, which costs more than the rest of an id.
+    thread_local std::mt19937_64 generator = [] {
         std::array<quint32, 8> seed;
         QRandomGenerator::system()->fillRange(seed.data(), seed.size());
-        return QRandomGenerator64(seed.data(), qsizetype(seed.size()));
+        std::seed_seq sequence(seed.begin(), seed.end());
+        return std::mt19937_64(sequence);
     }();
-    const quint64 high = generator.generate64();
-    const quint64 low = generator.generate64();
+    const quint64 high = generator();
+    const quint64 low = generator();
     QUuid id(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0fff) | 0x4000), uchar(((low >> 56) & 0x3f) | 0x80),
         uchar(low >> 48), uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16), uchar(low >> 8),
         uchar(low));
@@ -43,7 +48,8 @@ size_t qHash(const Annotation& a, size_t seed)
     seed = hashOptional(seed, a.annotationUuid);
     seed = hashOptional(seed, a.colorIndex);
     seed = hashOptional(seed, a.locationText);
-    return hashOptional(seed, a.chapter);
+    seed = hashOptional(seed, a.chapter);
+    return hashOptional(seed, a.removedSince);
 }
 
 QString typeName(std::int64_t type)
@@ -65,6 +71,22 @@ QString typeName(std::int64_t type)
 QString typeName(const Annotation& annotation)
 {
     return typeName(annotation.type);
+}
+
+QString typeLabel(std::int64_t type)
+{
+    switch (type) {
+    case 0:
+        return QCoreApplication::translate("Labels", "Deleted/Unknown");
+    case AnnotationKind::note:
+        return QCoreApplication::translate("Labels", "Note");
+    case AnnotationKind::highlight:
+        return QCoreApplication::translate("Labels", "Highlight");
+    case AnnotationKind::noteWithHighlight:
+        return QCoreApplication::translate("Labels", "Note with Highlight");
+    default:
+        return QCoreApplication::translate("Labels", "Type %1").arg(type);
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "library/named_color.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -32,6 +33,9 @@ struct Annotation {
     // The chapter title: Apple Books' ZFUTUREPROOFING5 as loaded, replaced by the book's own table
     // of contents once resolveChapters has seen its package.
     std::optional<QString> chapter;
+    // Set only on annotations read from the backup: when a complete load from Apple Books first
+    // found it gone (whole seconds, UTC).
+    std::optional<QDateTime> removedSince;
 
     bool operator==(const Annotation&) const = default;
 };
@@ -47,6 +51,8 @@ inline constexpr std::int64_t noteWithHighlight = 3;
 
 QString typeName(const Annotation& annotation);
 QString typeName(std::int64_t type);
+// The type name in the user's language, for display; typeName() stays English for exports and filters.
+QString typeLabel(std::int64_t type);
 int wordCount(const Annotation& annotation);
 std::optional<NamedColor> highlightColor(const Annotation& annotation);
 std::optional<NamedColor> highlightColor(std::optional<std::int64_t> colorIndex);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -149,17 +150,6 @@ Book bookFromRow(const SqliteStatement& row)
     return book;
 }
 
-// False for annotation rows that are never shown: no asset ID, deleted, or neither text nor note.
-bool acceptsAnnotationRow(const SqliteStatement& row)
-{
-    if (row.isNull(0))
-        return false;
-    if (row.int32(6) == 1)
-        return false;
-    const auto hasText = [&](int column) { return !row.isNull(column) && row.byteCount(column) > 0; };
-    return hasText(1) || hasText(2);
-}
-
 // Accepted annotation rows copied out of SQLite as raw bytes, decoded into `Annotation`s later.
 // For the whole library that is on a second thread: turning rows into strings costs about as
 // much as SQLite's own stepping, so one batch is decoded while the next is read.
@@ -167,51 +157,6 @@ class RawAnnotationBatch {
 public:
     static constexpr qsizetype capacity = 2048;
 
-    void append(const SqliteStatement& row)
-    {
-        Row r;
-        r.assetId = copy(row, 0);
-        r.selectedText = copy(row, 1);
-        r.note = copy(row, 2);
-        r.type = row.int32(3);
-        // The number as SQLite converts it (a CFI reads as 0), and the text as stored.
-        r.location = row.real(4);
-        r.locationText = copy(row, 4);
-        r.creationDate = row.real(5);
-        if (!row.isNull(7))
-            r.colorIndex = row.int32(7);
-        r.uuid = copy(row, 8);
-        r.chapter = copy(row, 9);
-        m_rows.push_back(r);
-    }
-
-    qsizetype size() const { return qsizetype(m_rows.size()); }
-
-    QByteArrayView assetIdBytes(qsizetype i) const { return view(m_rows[size_t(i)].assetId); }
-
-    Annotation annotation(qsizetype i, const QString& assetId) const
-    {
-        const Row& r = m_rows[size_t(i)];
-        Annotation annotation;
-        annotation.assetId = assetId;
-        annotation.selectedText = optionalString(r.selectedText);
-        annotation.note = optionalString(r.note);
-        annotation.type = r.type;
-        annotation.location = r.location;
-        annotation.locationText = optionalString(r.locationText);
-        annotation.creationDate = r.creationDate;
-        annotation.colorIndex = r.colorIndex;
-        annotation.annotationUuid = optionalString(r.uuid);
-        // Apple Books' own chapter title for some highlights; packages are consulted later.
-        if (r.chapter.size > 0) {
-            QString chapter = QString::fromUtf8(view(r.chapter)).simplified();
-            if (!chapter.isEmpty())
-                annotation.chapter = std::move(chapter);
-        }
-        return annotation;
-    }
-
-private:
     struct Text {
         qsizetype offset = 0;
         qsizetype size = -1; // -1: NULL
@@ -224,33 +169,114 @@ private:
         std::optional<int> colorIndex;
     };
 
-    Text copy(const SqliteStatement& row, int column)
+    // Copies the current row unless it is one that is never shown: no asset ID, deleted, or
+    // neither text nor note. Each column is asked for once: every call into SQLite costs.
+    bool append(const SqliteStatement& row)
     {
-        if (row.isNull(column))
-            return {};
-        const char* data = row.rawText(column);
-        const qsizetype size = data ? row.byteCount(column) : 0;
-        const Text text { m_bytes.size(), size };
-        m_bytes.append(data, size);
-        return text;
+        const Column assetId = column(row, 0);
+        if (!assetId.data)
+            return false;
+        if (row.int32(6) == 1)
+            return false;
+        const Column selectedText = column(row, 1);
+        const Column note = column(row, 2);
+        if (selectedText.size == 0 && note.size == 0)
+            return false;
+        const Column location = column(row, 4);
+
+        Row r;
+        r.assetId = copy(assetId);
+        r.selectedText = copy(selectedText);
+        r.note = copy(note);
+        r.type = row.int32(3);
+        // The text as stored, and the number as SQLite converts it: a CFI reads as 0, and
+        // converting one is SQLite's slowest step per row, so it is skipped for text no number can
+        // start with.
+        r.locationText = copy(location);
+        const bool cfi = location.size > 0 && (location.data[0] == 'e' || location.data[0] == '/');
+        r.location = cfi ? 0.0 : row.real(4);
+        r.creationDate = row.real(5);
+        if (row.columnType(7) != SQLITE_NULL)
+            r.colorIndex = row.int32(7);
+        r.uuid = copy(column(row, 8));
+        r.chapter = copy(column(row, 9));
+        m_rows.push_back(r);
+        return true;
     }
-    QByteArrayView view(const Text& text) const
+
+    // Empty again, keeping its memory for the next rows.
+    void clear()
     {
-        return QByteArrayView(m_bytes.constData() + text.offset, text.size < 0 ? 0 : text.size);
+        m_rows.clear();
+        m_bytes.clear();
+    }
+
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    const Row& row(qsizetype i) const { return m_rows[size_t(i)]; }
+
+    QByteArrayView bytes(const Text& text) const
+    {
+        return QByteArrayView(m_bytes.data() + text.offset, text.size < 0 ? 0 : text.size);
     }
     std::optional<QString> optionalString(const Text& text) const
     {
         if (text.size < 0)
             return std::nullopt;
-        return QString::fromUtf8(view(text));
+        return QString::fromUtf8(bytes(text));
     }
 
-    QByteArray m_bytes;
+    // Fills `annotation` from row `i`; its location text was decoded already (for the sort).
+    void fill(Annotation& annotation, qsizetype i, const QString& assetId, std::optional<QString> locationText) const
+    {
+        const Row& r = m_rows[size_t(i)];
+        annotation.assetId = assetId;
+        annotation.selectedText = optionalString(r.selectedText);
+        annotation.note = optionalString(r.note);
+        annotation.type = r.type;
+        annotation.location = r.location;
+        annotation.locationText = std::move(locationText);
+        annotation.creationDate = r.creationDate;
+        annotation.colorIndex = r.colorIndex;
+        annotation.annotationUuid = optionalString(r.uuid);
+        // Apple Books' own chapter title for some highlights; packages are consulted later.
+        if (r.chapter.size > 0) {
+            QString chapter = QString::fromUtf8(bytes(r.chapter)).simplified();
+            if (!chapter.isEmpty())
+                annotation.chapter = std::move(chapter);
+        }
+    }
+
+private:
+    // A column's text as SQLite hands it out; `data` is null for NULL.
+    struct Column {
+        const char* data;
+        qsizetype size;
+    };
+    static Column column(const SqliteStatement& row, int index)
+    {
+        const char* data = row.rawText(index); // first: a number becomes text, and then has a length
+        if (data)
+            return { data, row.byteCount(index) };
+        // SQLite hands out no pointer for an empty BLOB either; that one is empty text, not NULL.
+        return { row.columnType(index) == SQLITE_NULL ? nullptr : "", 0 };
+    }
+
+    Text copy(const Column& column)
+    {
+        if (!column.data)
+            return {};
+        const Text text { qsizetype(m_bytes.size()), column.size };
+        m_bytes.insert(m_bytes.end(), column.data, column.data + column.size);
+        return text;
+    }
+
+    std::vector<char> m_bytes;
     std::vector<Row> m_rows;
 };
 
-// Hands batches from the reading thread to the decoding one; a few at most wait, so a slow
-// decoder never lets the raw copies pile up.
+// Hands batches from the reading thread to the decoding one, and decoded batches back to be
+// filled again, so their memory is reused while it is still in the cache. A few batches at most
+// wait, so a slow decoder never lets the raw copies pile up.
 class BatchChannel {
 public:
     void push(RawAnnotationBatch batch)
@@ -278,54 +304,107 @@ public:
         return batch;
     }
 
+    void recycle(RawAnnotationBatch batch)
+    {
+        batch.clear();
+        const std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(batch));
+    }
+    // A recycled batch if there is one, else a new one.
+    RawAnnotationBatch emptyBatch()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return {};
+        RawAnnotationBatch batch = std::move(m_spare.back());
+        m_spare.pop_back();
+        return batch;
+    }
+
 private:
     static constexpr size_t maxWaiting = 8;
     std::mutex m_mutex;
     std::condition_variable m_notEmpty;
     std::condition_variable m_notFull;
     std::deque<RawAnnotationBatch> m_queue;
+    std::vector<RawAnnotationBatch> m_spare;
     bool m_closed = false;
 };
 
 // Files decoded annotations under their books. Rows arrive grouped by asset ID, so a book is
-// complete, and put in reading order, when the next asset ID starts.
+// complete when the next asset ID starts; then its rows are put in reading order and each is
+// decoded straight into its place in the book's list. The batches holding the book's rows are
+// kept until then.
 class AnnotationAssembler {
 public:
-    AnnotationAssembler(QHash<QString, Book>& books, QHash<QString, QList<Annotation>>* orphans)
-        : m_books(books)
-        , m_orphans(orphans)
+    // `listFor` names the list an asset's annotations go to (none: they are dropped); `release`
+    // takes the batches no longer needed.
+    AnnotationAssembler(std::function<QList<Annotation>*(const QString& assetId)> listFor,
+        std::function<void(RawAnnotationBatch)> release)
+        : m_listFor(std::move(listFor))
+        , m_release(std::move(release))
     { }
 
-    void add(const RawAnnotationBatch& batch)
+    void add(RawAnnotationBatch incoming)
     {
+        m_held.push_back(std::move(incoming));
+        const RawAnnotationBatch& batch = m_held.back();
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            const QByteArrayView bytes = batch.assetIdBytes(i);
+            const QByteArrayView bytes = batch.bytes(batch.row(i).assetId);
             if (!m_hasAssetId || bytes != QByteArrayView(m_assetBytes)) {
                 finishBook();
                 m_assetBytes = bytes.toByteArray();
                 m_assetId = QString::fromUtf8(m_assetBytes);
                 m_hasAssetId = true;
-                const auto book = m_books.find(m_assetId);
-                if (book != m_books.end())
-                    m_target = &book->annotations;
-                else
-                    m_target = m_orphans ? &(*m_orphans)[m_assetId] : nullptr;
+                m_target = m_listFor(m_assetId);
             }
             if (m_target)
-                m_target->push_back(batch.annotation(i, m_assetId));
+                m_rows.push_back({ &batch, i });
         }
     }
 
     void finishBook()
     {
-        if (m_target)
-            sortInReadingOrder(*m_target);
+        if (m_target && !m_rows.empty()) {
+            m_positions.clear();
+            m_locations.clear();
+            m_positions.reserve(qsizetype(m_rows.size()));
+            for (const RowRef& ref : m_rows) {
+                const RawAnnotationBatch::Row& row = ref.batch->row(ref.index);
+                m_locations.push_back(ref.batch->optionalString(row.locationText));
+                m_positions.append(m_locations.back(), row.location);
+            }
+            // A list that has annotations already got them under another spelling of the same ID.
+            const bool merge = !m_target->isEmpty();
+            m_target->reserve(m_target->size() + qsizetype(m_rows.size()));
+            for (const qsizetype k : m_positions.order()) {
+                const RowRef& ref = m_rows[size_t(k)];
+                ref.batch->fill(m_target->emplace_back(), ref.index, m_assetId, std::move(m_locations[size_t(k)]));
+            }
+            if (merge)
+                sortInReadingOrder(*m_target);
+        }
         m_target = nullptr;
+        m_rows.clear();
+        // Only the newest batch can hold rows of the books still to come.
+        while (m_held.size() > 1) {
+            m_release(std::move(m_held.front()));
+            m_held.pop_front();
+        }
     }
 
 private:
-    QHash<QString, Book>& m_books;
-    QHash<QString, QList<Annotation>>* m_orphans;
+    struct RowRef {
+        const RawAnnotationBatch* batch;
+        qsizetype index;
+    };
+
+    std::function<QList<Annotation>*(const QString&)> m_listFor;
+    std::function<void(RawAnnotationBatch)> m_release;
+    std::deque<RawAnnotationBatch> m_held; // popped at the front only, so references stay valid
+    std::vector<RowRef> m_rows; // the current book's
+    ReadingPositions m_positions;
+    std::vector<std::optional<QString>> m_locations;
     QByteArray m_assetBytes;
     QString m_assetId;
     bool m_hasAssetId = false;
@@ -370,7 +449,8 @@ Result<DatabasePaths, DatabaseError> AppleBooksReader::locateDatabaseFiles() con
     return DatabasePaths { *library, *annotations };
 }
 
-Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includeOrphans) const
+Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(
+    bool includeOrphans, QSet<QString>* libraryAssetIds) const
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -409,31 +489,40 @@ Result<QList<Book>, DatabaseError> AppleBooksReader::loadLiveLibrary(bool includ
         SqliteStatement statement(connection, annotationsStatement);
         if (!statement.isValid())
             return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
-        AnnotationAssembler assembler(booksByAsset, includeOrphans ? &orphans : nullptr);
         BatchChannel channel;
-        std::thread decoder([&] {
-            while (const std::optional<RawAnnotationBatch> batch = channel.pop())
-                assembler.add(*batch);
-            assembler.finishBook();
+        AnnotationAssembler assembler(
+            [&](const QString& assetId) -> QList<Annotation>* {
+                const auto book = booksByAsset.find(assetId);
+                if (book != booksByAsset.end())
+                    return &book->annotations;
+                return includeOrphans ? &orphans[assetId] : nullptr;
+            },
+            [&](RawAnnotationBatch batch) { channel.recycle(std::move(batch)); });
+        // SQLite steps on a second thread; this one decodes. The decoded strings are nearly all of
+        // a load's memory, and a thread's first allocations come from the process's main heap,
+        // which grows in large steps, where another thread's heap grows a page at a time.
+        int result = SQLITE_DONE;
+        std::thread stepper([&] {
+            RawAnnotationBatch batch;
+            while ((result = statement.step()) == SQLITE_ROW) {
+                if (batch.append(statement) && batch.size() == RawAnnotationBatch::capacity)
+                    channel.push(std::exchange(batch, channel.emptyBatch()));
+            }
+            channel.push(std::move(batch));
+            channel.close();
         });
-        RawAnnotationBatch batch;
-        int result;
-        while ((result = statement.step()) == SQLITE_ROW) {
-            if (!acceptsAnnotationRow(statement))
-                continue;
-            batch.append(statement);
-            if (batch.size() == RawAnnotationBatch::capacity)
-                channel.push(std::exchange(batch, RawAnnotationBatch()));
-        }
-        channel.push(std::move(batch));
-        channel.close();
-        decoder.join();
+        while (std::optional<RawAnnotationBatch> batch = channel.pop())
+            assembler.add(std::move(*batch));
+        assembler.finishBook();
+        stepper.join();
         if (result != SQLITE_DONE)
             return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
         return std::nullopt;
     };
     if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readAnnotations))
         return *error;
+    if (libraryAssetIds)
+        *libraryAssetIds = QSet<QString>(booksByAsset.keyBegin(), booksByAsset.keyEnd());
     for (auto it = orphans.begin(); it != orphans.end(); ++it)
         booksByAsset.insert(it.key(), placeholderBook(it.key(), std::move(it.value())));
 
@@ -463,17 +552,15 @@ Result<QList<Annotation>, DatabaseError> AppleBooksReader::fetchAnnotations(cons
 
     RawAnnotationBatch rows;
     const auto readBook = [&](const SqliteConnection& connection) -> std::optional<DatabaseError> {
-        rows = RawAnnotationBatch();
+        rows.clear();
         SqliteStatement statement(connection, bookAnnotationsStatement);
         if (!statement.isValid())
             return queryError(connection, statement.prepareResult(), DatabaseError::cannotOpenAnnotations);
         if (!statement.bindText(1, assetId))
             return queryError(connection, SQLITE_ERROR, DatabaseError::cannotOpenAnnotations);
         int result;
-        while ((result = statement.step()) == SQLITE_ROW) {
-            if (acceptsAnnotationRow(statement))
-                rows.append(statement);
-        }
+        while ((result = statement.step()) == SQLITE_ROW)
+            rows.append(statement);
         if (result != SQLITE_DONE)
             return queryError(connection, result, DatabaseError::cannotOpenAnnotations);
         return std::nullopt;
@@ -481,10 +568,9 @@ Result<QList<Annotation>, DatabaseError> AppleBooksReader::fetchAnnotations(cons
     if (auto error = readDatabase(paths.value().annotations, DatabaseError::cannotOpenAnnotations, readBook))
         return *error;
     QList<Annotation> annotations;
-    annotations.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        annotations.push_back(rows.annotation(i, assetId));
-    sortInReadingOrder(annotations);
+    AnnotationAssembler assembler([&](const QString&) { return &annotations; }, [](RawAnnotationBatch) {});
+    assembler.add(std::move(rows));
+    assembler.finishBook();
     return annotations;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace pagelark {
@@ -35,8 +36,10 @@ public:
 
     // Every book with at least one kept annotation, most annotated first, each book's
     // annotations in reading order. With `includeOrphans`, annotations whose book has no
-    // library row are gathered under "[Missing Book Data]" placeholder books.
-    Result<QList<Book>, DatabaseError> loadLiveLibrary(bool includeOrphans) const;
+    // library row are gathered under "[Missing Book Data]" placeholder books. `libraryAssetIds`,
+    // when given, receives the asset ID of every book row (with annotations or not).
+    Result<QList<Book>, DatabaseError> loadLiveLibrary(
+        bool includeOrphans, QSet<QString>* libraryAssetIds = nullptr) const;
 
     // One book's kept annotations in reading order.
     Result<QList<Annotation>, DatabaseError> fetchAnnotations(const QString& assetId) const;

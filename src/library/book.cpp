@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pagelark {
@@ -30,9 +31,16 @@ size_t qHash(const Book& b, size_t seed)
     seed = hashOptional(seed, b.readingProgress);
     seed = qHashMulti(seed, b.isFinished);
     seed = hashOptional(seed, b.dateFinished);
+    seed = hashOptional(seed, b.removedSince);
     for (const Annotation& a : b.annotations)
         seed = qHash(a, seed);
     return seed;
+}
+
+int Book::removedAnnotationCount() const
+{
+    return int(std::count_if(
+        annotations.begin(), annotations.end(), [](const Annotation& a) { return a.removedSince.has_value(); }));
 }
 
 std::optional<QDateTime> latestAnnotationDate(const Book& book)

@@ -33,10 +33,14 @@ struct Book {
     bool isFinished = false;
     std::optional<QDateTime> dateFinished;
     QList<Annotation> annotations;
+    // Set only on books read from the backup: when a complete load from Apple Books first found
+    // none of the book's annotations (whole seconds, UTC).
+    std::optional<QDateTime> removedSince;
 
     bool operator==(const Book&) const = default;
 
     int annotationCount() const { return int(annotations.size()); }
+    int removedAnnotationCount() const;
     bool isPlaceholder() const { return title == missingBookDataTitle; }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/standard_output.h"
 #include "platform/user_defaults.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace pagelark {
@@ -14,12 +15,12 @@ std::optional<QString> folderFromBookmark(const QByteArray& data, QString* error
 {
     const QString path = QString::fromUtf8(data);
     if (path.isEmpty()) {
-        *error = QStringLiteral("The bookmark data is empty.");
+        *error = QCoreApplication::translate("DataFolderAccess", "The bookmark data is empty.");
         return std::nullopt;
     }
     const QFileInfo info(path);
     if (!info.isDir()) {
-        *error = QStringLiteral("The folder \"%1\" does not exist.").arg(path);
+        *error = QCoreApplication::translate("DataFolderAccess", "The folder \"%1\" does not exist.").arg(path);
         return std::nullopt;
     }
     return info.absoluteFilePath();
@@ -46,7 +47,7 @@ std::optional<QString> DataFolderAccess::resolveDataFolder()
     QString error;
     std::optional<QString> folder = folderFromBookmark(*data, &error);
     if (!folder) {
-        printLine(QStringLiteral("Failed to resolve bookmark: ") + error);
+        printLine(QCoreApplication::translate("DataFolderAccess", "Failed to resolve bookmark: %1").arg(error));
         return std::nullopt;
     }
     m_cachedFolder = folder;
@@ -60,7 +61,9 @@ void DataFolderAccess::saveDataFolderBookmark(const QString& folder)
     m_cachedFolder.reset();
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir()) {
-        printLine(QStringLiteral("Failed to save bookmark: The folder \"%1\" does not exist.").arg(folder));
+        printLine(QCoreApplication::translate(
+            "DataFolderAccess", "Failed to save bookmark: The folder \"%1\" does not exist.")
+                      .arg(folder));
         return;
     }
     // A folder chosen now replaces one given on the command line for this run.

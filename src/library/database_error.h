@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace pagelark {
@@ -35,20 +36,20 @@ inline QString description(const DatabaseError& error)
 {
     switch (error.kind) {
     case DatabaseError::booksNotFound:
-        return QStringLiteral("Books database not found.");
+        return QCoreApplication::translate("DatabaseError", "Books database not found.");
     case DatabaseError::annotationsNotFound:
-        return QStringLiteral("Annotations database not found.");
+        return QCoreApplication::translate("DatabaseError", "Annotations database not found.");
     case DatabaseError::cannotOpenBooks:
-        return QStringLiteral("Cannot open Books database file.");
+        return QCoreApplication::translate("DatabaseError", "Cannot open Books database file.");
     case DatabaseError::cannotOpenAnnotations:
-        return QStringLiteral("Cannot open Annotations database file.");
+        return QCoreApplication::translate("DatabaseError", "Cannot open Annotations database file.");
     case DatabaseError::queryFailed:
         break;
     }
     if (error.reason.isEmpty())
-        return QStringLiteral("Database query failed.");
-    return QStringLiteral("Database query failed: ") + error.reason
-        + (error.reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+        return QCoreApplication::translate("DatabaseError", "Database query failed.");
+    return QCoreApplication::translate("DatabaseError", "Database query failed: %1")
+        .arg(error.reason + (error.reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")));
 }
 
 } // namespace pagelark

@@ -4,6 +4,7 @@
 #include "library/sqlite_statement.h"
 #include "platform/regular_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -192,11 +193,14 @@ Access chooseAccess(const DatabaseFiles& files, bool sawWrites)
 
 std::unique_ptr<SqliteConnection> open(const QString& path, Access access)
 {
+    // A read uses its connection from one thread at a time, so SQLite need not lock it for every
+    // column it hands out (a tenth of a large load's time).
+    constexpr int readOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     switch (access) {
     case Access::locking:
-        return std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, lockWaitMs, readOnlyVfs(true));
+        return std::make_unique<SqliteConnection>(path, readOnly, lockWaitMs, readOnlyVfs(true));
     case Access::heapIndex: {
-        auto connection = std::make_unique<SqliteConnection>(path, SQLITE_OPEN_READONLY, 0, readOnlyVfs(false));
+        auto connection = std::make_unique<SqliteConnection>(path, readOnly, 0, readOnlyVfs(false));
         // Set before the first read, this keeps the WAL index in heap memory: SQLite never asks
         // for the -shm file.
         if (connection->isOpen())
@@ -206,7 +210,7 @@ std::unique_ptr<SqliteConnection> open(const QString& path, Access access)
     case Access::immutable:
         return std::make_unique<SqliteConnection>(
             QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"),
-            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, 0, readOnlyVfs(false));
+            readOnly | SQLITE_OPEN_URI, 0, readOnlyVfs(false));
     }
     return nullptr;
 }
@@ -239,7 +243,8 @@ std::optional<DatabaseError> readDatabase(const QString& path, DatabaseErrorKind
         qCDebug(lcReader) << path << "changed while it was read; reading it again";
         sawWrites = true;
     }
-    return DatabaseError(DatabaseError::queryFailed, QStringLiteral("the database kept changing while it was read"));
+    return DatabaseError(DatabaseError::queryFailed,
+        QCoreApplication::translate("DatabaseSnapshot", "the database kept changing while it was read"));
 }
 
 } // namespace pagelark

@@ -15,7 +15,8 @@ class SqliteConnection;
 // one consistent state of the database, WAL rows included, and the folder is left as it was
 // found: no file is created, and neither the database nor its -wal file is changed, also where
 // the folder is read-only. `read` may run more than once (when Apple Books wrote while it ran),
-// so it must start from scratch each time.
+// so it must start from scratch each time, and it must not use the connection from two threads at
+// once.
 //
 // How: a database in WAL mode is read without SQLite's shared-memory index (-shm), with the WAL
 // index kept in heap memory (exclusive locking mode over a VFS that takes no file locks), or

@@ -1,5 +1,6 @@
 #include "metadata/book_metadata_service.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -302,7 +303,7 @@ template <typename Read> LookupResult readAnswer(const char* service, const Http
         return {};
     const std::optional<QJsonDocument> document = jsonDocument(http.body);
     if (!document)
-        return failure(QStringLiteral("The answer was not JSON."));
+        return failure(QCoreApplication::translate("BookMetadataService", "The answer was not JSON."));
     return { read(document), {} };
 }
 

@@ -2,6 +2,7 @@
 
 #include "metadata/metadata_cache_store.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 
 #include <stop_token>
@@ -103,12 +104,20 @@ void BulkMetadataLookup::childFinished(const MetadataResolution& resolution)
 
 void BulkMetadataLookup::finishRun()
 {
-    if (m_run->stop.stop_requested()) {
-        m_lastRunSummary = QStringLiteral("Cancelled after %1 of %2 books").arg(m_completed).arg(m_total);
+    m_lastRunCancelled = m_run->stop.stop_requested();
+    if (m_lastRunCancelled) {
+        m_lastRunSummary
+            = QCoreApplication::translate("BulkMetadataLookup", "Cancelled after %1 of %n books", nullptr, m_total)
+                  .arg(m_completed);
+    } else if (m_failed > 0) {
+        m_lastRunSummary = QCoreApplication::translate(
+            "BulkMetadataLookup", "Found metadata for %1 of %n books; %2 could not be looked up", nullptr, m_total)
+                               .arg(m_run->found)
+                               .arg(m_failed);
     } else {
-        m_lastRunSummary = QStringLiteral("Found metadata for %1 of %2 books").arg(m_run->found).arg(m_total);
-        if (m_failed > 0)
-            m_lastRunSummary += QStringLiteral("; %1 could not be looked up").arg(m_failed);
+        m_lastRunSummary
+            = QCoreApplication::translate("BulkMetadataLookup", "Found metadata for %1 of %n books", nullptr, m_total)
+                  .arg(m_run->found);
     }
     emit lastRunSummaryChanged();
     m_isRunning = false;

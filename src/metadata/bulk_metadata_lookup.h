@@ -36,6 +36,7 @@ public:
     int completed() const { return m_completed; }
     int total() const { return m_total; }
     QString lastRunSummary() const { return m_lastRunSummary; }
+    bool lastRunCancelled() const { return m_lastRunCancelled; }
     int failed() const { return m_failed; }
     QString failureReason() const { return m_failureReason; }
 
@@ -64,6 +65,7 @@ private:
     int m_total = 0;
     int m_failed = 0;
     QString m_lastRunSummary;
+    bool m_lastRunCancelled = false;
     QString m_failureReason;
     std::shared_ptr<Run> m_run;
 };

@@ -57,14 +57,15 @@ Result<QHash<QString, BookMetadata>, QString> decodeCache(const QByteArray& byte
     if (error.error != QJsonParseError::NoError)
         return error.errorString();
     if (!document.isObject())
-        return QStringLiteral("It is not a JSON object.");
+        return QCoreApplication::translate("MetadataCacheStore", "It is not a JSON object.");
     const QJsonObject object = document.object();
     QHash<QString, BookMetadata> entries;
     entries.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
         std::optional<BookMetadata> entry = bookMetadataFromJson(it.value());
         if (!entry)
-            return QStringLiteral("The entry for “%1” is not a metadata record.").arg(it.key());
+            return QCoreApplication::translate("MetadataCacheStore", "The entry for “%1” is not a metadata record.")
+                .arg(it.key());
         entries.insert(it.key(), std::move(*entry));
     }
     return entries;
@@ -140,7 +141,8 @@ void MetadataCacheStore::store(const BookMetadata& metadata, const QString& asse
         if (!stored)
             m_cache.insert(assetId, metadata); // written by the next save that gets the lock
         if (!m_saveError.isEmpty())
-            printLine(QStringLiteral("Failed to save metadata cache: ") + m_saveError);
+            printLine(QCoreApplication::translate("MetadataCacheStore", "Failed to save metadata cache: %1")
+                          .arg(m_saveError));
         if (m_cache.size() != before)
             QMetaObject::invokeMethod(this, &MetadataCacheStore::countChanged, Qt::QueuedConnection);
     });
@@ -167,7 +169,8 @@ QString MetadataCacheStore::lastSaveError()
 QString MetadataCacheStore::save()
 {
     if (!m_unreadableProblem.isEmpty()) {
-        if (const QString error = m_disk.setAside(QStringLiteral("metadata cache")); !error.isEmpty())
+        if (const QString error = m_disk.setAside(QCoreApplication::translate("MetadataCacheStore", "metadata cache"));
+            !error.isEmpty())
             return error;
         m_unreadableProblem.clear();
     }

@@ -4,6 +4,7 @@
 #include "metadata/metadata_cache_store.h"
 #include "metadata/metadata_log.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QtConcurrent>
@@ -143,7 +144,7 @@ void finish(Resolution& r)
         result.metadata = *r.answerFromCache;
     } else if (r.stop.stop_requested()) {
         qCDebug(lcMetadata) << r.book.assetId << "cancelled";
-        result.failure = QStringLiteral("Cancelled.");
+        result.failure = QCoreApplication::translate("MetadataResolver", "Cancelled.");
     } else {
         const std::optional<BookMetadata> cached = r.cache.cachedMetadata(r.book.assetId);
         const bool cache = mayCache(r.record, !r.failure.isEmpty(), r.foundOnline, cached);

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,7 +106,7 @@ QString replaceAtomically(const QString& path, QByteArrayView bytes)
     struct stat written { };
     if (::fstat(file.handle(), &written) != 0 || written.st_size != bytes.size()) {
         file.cancelWriting();
-        return QStringLiteral("Only part of the data reached the file.");
+        return QCoreApplication::translate("FileSave", "Only part of the data reached the file.");
     }
     if (!file.commit())
         return failureOf(file, errno);
@@ -141,7 +142,7 @@ QString saveFile(const QString& path, QByteArrayView bytes, SaveTarget target)
             return refused;
         const QFileInfo info(path);
         if (info.isDir())
-            return QStringLiteral("That is a folder.");
+            return QCoreApplication::translate("FileSave", "That is a folder.");
         if (info.exists() && (!info.isFile() || isDescriptorPath(path)))
             return writeInPlace(path, bytes);
     }
@@ -161,10 +162,11 @@ QString refusedDestinationReason(const QString& path)
             return QString::fromUtf8(reason);
     }
     if (isSqliteDatabase(path))
-        return QStringLiteral("That is an SQLite database; Pagelark never writes over one.");
+        return QCoreApplication::translate("FileSave", "That is an SQLite database; Pagelark never writes over one.");
     for (const QLatin1String companion : { QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal") }) {
         if (path.endsWith(companion) && isSqliteDatabase(path.chopped(companion.size())))
-            return QStringLiteral("That belongs to the SQLite database %1; Pagelark never writes over one.")
+            return QCoreApplication::translate(
+                "FileSave", "That belongs to the SQLite database %1; Pagelark never writes over one.")
                 .arg(QDir::toNativeSeparators(path.chopped(companion.size())));
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include "platform/network_log.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -22,8 +23,8 @@ constexpr int maximumRedirects = 5;
 
 QString sizeText(qint64 bytes)
 {
-    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024))
-                                : QStringLiteral("%1 KB").arg(bytes / 1024);
+    return bytes >= 1024 * 1024 ? QCoreApplication::translate("HttpClient", "%1 MB").arg(bytes / (1024 * 1024))
+                                : QCoreApplication::translate("HttpClient", "%1 KB").arg(bytes / 1024);
 }
 
 // The reply error is about the HTTP status rather than the transfer.
@@ -66,9 +67,9 @@ public:
         connect(&m_deadline, &QTimer::timeout, this, [this] {
             const double seconds = double(m_options.deadline.count()) / 1000.0;
             fail(HttpFailure::timedOut,
-                QStringLiteral("No complete answer within %1 %2.")
-                    .arg(seconds)
-                    .arg(seconds == 1.0 ? QStringLiteral("second") : QStringLiteral("seconds")));
+                (seconds == 1.0 ? QCoreApplication::translate("HttpClient", "No complete answer within %1 second.")
+                                : QCoreApplication::translate("HttpClient", "No complete answer within %1 seconds."))
+                    .arg(seconds));
         });
         m_deadline.start(m_options.deadline);
 
@@ -85,14 +86,14 @@ public:
         m_onStop.reset();
         if (!m_finished) {
             m_failure = HttpFailure::cancelled;
-            m_failureReason = QStringLiteral("Cancelled.");
+            m_failureReason = QCoreApplication::translate("HttpClient", "Cancelled.");
             m_reply->disconnect(this);
             m_reply->abort();
             fulfil();
         }
     }
 
-    void cancel() { fail(HttpFailure::cancelled, QStringLiteral("Cancelled.")); }
+    void cancel() { fail(HttpFailure::cancelled, QCoreApplication::translate("HttpClient", "Cancelled.")); }
 
 private:
     void fail(HttpFailure failure, const QString& reason)
@@ -124,7 +125,8 @@ private:
         if (m_failure != HttpFailure::none)
             return;
         m_failure = HttpFailure::redirect;
-        m_failureReason = QStringLiteral("The server redirected to %1, which is not a secure web address.")
+        m_failureReason = QCoreApplication::translate(
+            "HttpClient", "The server redirected to %1, which is not a secure web address.")
                               .arg(target.toDisplayString());
     }
 
@@ -135,7 +137,8 @@ private:
             headerSize += name.size() + value.size() + 4;
         if (headerSize > m_options.maximumHeaderSize) {
             fail(HttpFailure::tooLarge,
-                QStringLiteral("The answer's headers were larger than %1.").arg(sizeText(m_options.maximumHeaderSize)));
+                QCoreApplication::translate("HttpClient", "The answer's headers were larger than %1.")
+                    .arg(sizeText(m_options.maximumHeaderSize)));
             return;
         }
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -157,7 +160,8 @@ private:
     void failTooLarge()
     {
         fail(HttpFailure::tooLarge,
-            QStringLiteral("The answer was larger than %1.").arg(sizeText(m_options.maximumBodySize)));
+            QCoreApplication::translate("HttpClient", "The answer was larger than %1.")
+                .arg(sizeText(m_options.maximumBodySize)));
     }
 
     void finish()
@@ -180,7 +184,7 @@ private:
             } else if (!isAnswer(statusAttribute.toInt())) {
                 m_failure = HttpFailure::status;
                 const QString phrase = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-                m_failureReason = QStringLiteral("The server answered %1%2.")
+                m_failureReason = QCoreApplication::translate("HttpClient", "The server answered %1%2.")
                                       .arg(statusAttribute.toInt())
                                       .arg(phrase.isEmpty() ? QString() : QLatin1Char(' ') + phrase);
             }
@@ -269,7 +273,8 @@ QFuture<HttpResult> HttpClient::get(const QUrl& url, std::stop_token stop) const
     promise->start();
     QFuture<HttpResult> future = promise->future();
     if (stop.stop_requested()) {
-        promise->addResult(HttpResult { 0, {}, HttpFailure::cancelled, QStringLiteral("Cancelled.") });
+        promise->addResult(
+            HttpResult { 0, {}, HttpFailure::cancelled, QCoreApplication::translate("HttpClient", "Cancelled.") });
         promise->finish();
         return future;
     }

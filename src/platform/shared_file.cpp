@@ -3,6 +3,7 @@
 #include "platform/file_save.h"
 #include "platform/standard_output.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ SharedFile::Contents SharedFile::readIfChanged()
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return { Contents::unreadable, {}, QStringLiteral("It is not a regular file.") };
+        return { Contents::unreadable, {}, QCoreApplication::translate("SharedFile", "It is not a regular file.") };
     }
     // The version actually opened: a replacement after this point is seen next time.
     m_seen = Stamp { true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim),
@@ -90,21 +91,23 @@ QString SharedFile::whileLocked(const std::function<QString()>& change)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder));
+        return QCoreApplication::translate("SharedFile", "Cannot create the folder %1.")
+            .arg(QDir::toNativeSeparators(folder));
     QLockFile lock(m_path + QStringLiteral(".lock"));
     // Only a lock whose process has gone is stale, however long a large save takes.
     lock.setStaleLockTime(0);
     errno = 0;
     if (!lock.tryLock(lockTimeoutMs)) {
         if (lock.error() == QLockFile::LockFailedError)
-            return QStringLiteral("Another Pagelark process has kept %1 locked for %2 seconds.")
+            return QCoreApplication::translate(
+                "SharedFile", "Another Pagelark process has kept %1 locked for %2 seconds.")
                 .arg(QDir::toNativeSeparators(m_path))
                 .arg(lockTimeoutMs / 1000);
         // QLockFile keeps the system's reason to itself; the failed call left it in errno (a full
         // disk fails the lock file's few bytes first).
         const int reason = errno;
-        const QString cannot
-            = QStringLiteral("Cannot create the lock file beside %1").arg(QDir::toNativeSeparators(m_path));
+        const QString cannot = QCoreApplication::translate("SharedFile", "Cannot create the lock file beside %1")
+                                   .arg(QDir::toNativeSeparators(m_path));
         return reason != 0 ? cannot + QStringLiteral(": ") + qt_error_string(reason) + QLatin1Char('.')
                            : cannot + QLatin1Char('.');
     }
@@ -140,10 +143,12 @@ QString SharedFile::setAside(const QString& what, QString* movedTo)
         target = base.chopped(info.suffix().size() + 1) + QStringLiteral("-%1.").arg(n) + info.suffix();
     // A rename keeps whatever is there (a folder, a FIFO) and never copies or truncates anything.
     if (!QDir().rename(m_path, target))
-        return QStringLiteral("The unreadable file %1 could not be moved aside, so it was left as it is.")
+        return QCoreApplication::translate(
+            "SharedFile", "The unreadable file %1 could not be moved aside, so it was left as it is.")
             .arg(QDir::toNativeSeparators(m_path));
     m_seen = stampOf(m_path);
-    printLine(QStringLiteral("The unreadable %1 was kept as %2.").arg(what, QDir::toNativeSeparators(target)));
+    printLine(QCoreApplication::translate("SharedFile", "The unreadable %1 was kept as %2.")
+                  .arg(what, QDir::toNativeSeparators(target)));
     if (movedTo)
         *movedTo = target;
     return {};

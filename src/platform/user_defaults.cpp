@@ -3,6 +3,7 @@
 #include "platform/result.h"
 #include "platform/standard_output.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,9 +21,9 @@ Result<QVariantMap, QString> decodeDomain(const QByteArray& bytes)
     // Qt's reader refuses nesting deeper than it can recurse into safely.
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset);
+        return QCoreApplication::translate("UserDefaults", "%1 at byte %2").arg(error.errorString()).arg(error.offset);
     if (!document.isObject())
-        return QStringLiteral("it is not a JSON object");
+        return QCoreApplication::translate("UserDefaults", "it is not a JSON object");
     return document.object().toVariantMap();
 }
 
@@ -139,7 +140,8 @@ void UserDefaults::write(const QString& key, const std::optional<QVariant>& valu
         error = m_disk.whileLocked([&]() -> QString {
             takeInChangesOnDisk();
             if (m_unreadableOnDisk) {
-                const QString aside = m_disk.setAside(QStringLiteral("preferences file"), &keptAs);
+                const QString aside
+                    = m_disk.setAside(QCoreApplication::translate("UserDefaults", "preferences file"), &keptAs);
                 if (!aside.isEmpty())
                     return aside;
                 m_unreadableOnDisk = false;
@@ -155,7 +157,7 @@ void UserDefaults::write(const QString& key, const std::optional<QVariant>& valu
     if (!keptAs.isEmpty())
         emit unreadableFileChanged();
     if (!error.isEmpty())
-        printLine(QStringLiteral("Failed to save preferences: ") + error);
+        printLine(QCoreApplication::translate("UserDefaults", "Failed to save preferences: %1").arg(error));
     emit Broadcaster::instance().changed(m_filePath, key, this);
 }
 

@@ -13,34 +13,36 @@ QList<AppearanceOption> allAppearanceOptions()
     return { AppearanceOption::system, AppearanceOption::light, AppearanceOption::dark };
 }
 
+// The values stored in the settings, in English; the settings window shows them through the
+// "Labels" translation context.
 QString rawValue(DateFormatOption option)
 {
     switch (option) {
     case DateFormatOption::short_:
-        return QStringLiteral("Short");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Short"));
     case DateFormatOption::medium:
-        return QStringLiteral("Medium");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Medium"));
     case DateFormatOption::long_:
-        return QStringLiteral("Long");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Long"));
     case DateFormatOption::abbreviated:
-        return QStringLiteral("Abbreviated");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Abbreviated"));
     case DateFormatOption::relative:
-        return QStringLiteral("Relative");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Relative"));
     }
-    return QStringLiteral("Abbreviated");
+    return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Abbreviated"));
 }
 
 QString rawValue(AppearanceOption option)
 {
     switch (option) {
     case AppearanceOption::system:
-        return QStringLiteral("System");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "System"));
     case AppearanceOption::light:
-        return QStringLiteral("Light");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Light"));
     case AppearanceOption::dark:
-        return QStringLiteral("Dark");
+        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Dark"));
     }
-    return QStringLiteral("System");
+    return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "System"));
 }
 
 DateFormatOption dateFormatOptionFromRawValue(const QString& raw)

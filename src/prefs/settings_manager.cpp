@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/user_defaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace pagelark {
@@ -62,9 +63,11 @@ QString SettingsManager::unreadablePreferencesNotice() const
     if (m_defaults.unreadableProblem().isEmpty())
         return {};
     const QString keptAs = m_defaults.unreadableFileKeptAs();
-    const QString kept = keptAs.isEmpty() ? QStringLiteral("It is kept aside when a setting is next saved.")
-                                          : QStringLiteral("It was kept as %1.").arg(QDir::toNativeSeparators(keptAs));
-    return QStringLiteral("Your preferences could not be read, so Pagelark started from its default settings. %1")
+    const QString kept = keptAs.isEmpty()
+        ? QCoreApplication::translate("SettingsManager", "It is kept aside when a setting is next saved.")
+        : QCoreApplication::translate("SettingsManager", "It was kept as %1.").arg(QDir::toNativeSeparators(keptAs));
+    return QCoreApplication::translate(
+        "SettingsManager", "Your preferences could not be read, so Pagelark started from its default settings. %1")
         .arg(kept);
 }
 

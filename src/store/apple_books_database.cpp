@@ -1,4 +1,5 @@
 #include "store/apple_books_database.h"
+#include <QCoreApplication>
 
 #include "backup/backup_store.h"
 #include "library/apple_books_reader.h"
@@ -172,7 +173,8 @@ void AppleBooksDatabase::runDiagnostics()
                 if (result)
                     info = std::move(result).value();
                 else
-                    error = QStringLiteral("Diagnostic failed: ") + description(result.error());
+                    error = QCoreApplication::translate("AppleBooksDatabase", "Diagnostic failed: %1")
+                                .arg(description(result.error()));
                 QMetaObject::invokeMethod(
                     this,
                     [this, generation, info = std::move(info), error] { finishDiagnostics(generation, info, error); },

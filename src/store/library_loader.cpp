@@ -4,6 +4,7 @@
 #include "library/apple_books_reader.h"
 #include "store/store_log.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -13,6 +14,12 @@ namespace pagelark {
 QString displayName(AnnotationDataSource source)
 {
     return source == AnnotationDataSource::backup ? QStringLiteral("Backup") : QStringLiteral("Apple Books");
+}
+
+QString emptyBackupMessage()
+{
+    return QCoreApplication::translate(
+        "LibraryLoader", "The backup is empty. Load your library from Apple Books at least once to populate it.");
 }
 
 QList<Book> libraryFromBackup(QList<Book> books)
@@ -32,15 +39,19 @@ LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, Annotatio
     if (source == AnnotationDataSource::backup) {
         QList<Book> books = libraryFromBackup(backup->loadBooks());
         if (books.isEmpty())
-            load.errorMessage = emptyBackupMessage;
+            load.errorMessage = emptyBackupMessage();
         load.books = std::move(books);
     } else {
-        auto loaded = reader.loadLiveLibrary(includeOrphans);
+        // A load that succeeds has read both databases to the end: it may mark what is gone.
+        LiveLoadCoverage coverage;
+        coverage.loadedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+        coverage.includesOrphans = includeOrphans;
+        auto loaded = reader.loadLiveLibrary(includeOrphans, backup ? &coverage.libraryAssetIds : nullptr);
         if (!loaded) {
             load.errorMessage = description(loaded.error());
         } else {
             if (backup)
-                backup->merge(loaded.value());
+                backup->merge(loaded.value(), std::move(coverage));
             load.books = std::move(loaded).value();
             if (const auto paths = reader.locateDatabaseFiles())
                 load.databaseFiles = { paths.value().library, paths.value().annotations };

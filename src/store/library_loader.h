@@ -28,11 +28,11 @@ struct LibraryLoad {
     QStringList databaseFiles;
 };
 
-inline const QString emptyBackupMessage
-    = QStringLiteral("The backup is empty. Load your library from Apple Books at least once to populate it.");
+QString emptyBackupMessage();
 
 // The one load policy, for the app and the command line alike. From Apple Books a successful load
-// is handed to `backup` before anyone sees it, so nothing shown is ever missing from it; without a
+// is handed to `backup` before anyone sees it, so nothing shown is ever missing from it, and as a
+// complete load it also marks in the backup what Apple Books no longer has; without a
 // backup (--no-backup) nothing is fed and the backup file is never read. A failed load gives no
 // library and touches nothing. From the backup (which must then be given), the books it holds.
 // Runs on any thread; the merge itself is queued on the backup's own.

@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "sync/front_matter.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,12 @@ namespace pagelark {
 
 QString NotesSyncReport::summary() const
 {
-    return QStringLiteral("%1 %2: %3 written, %4 renamed, %5 unchanged")
-        .arg(total)
-        .arg(total == 1 ? QStringLiteral("book") : QStringLiteral("books"))
-        .arg(written.size())
-        .arg(renamed.size())
-        .arg(unchanged);
+    // Two texts so that English reads as before; a translator gives every form of both.
+    const QString text = total == 1 ? QCoreApplication::translate(
+                             "NotesFolderSync", "%n book: %1 written, %2 renamed, %3 unchanged", nullptr, total)
+                                    : QCoreApplication::translate("NotesFolderSync",
+                                        "%n books: %1 written, %2 renamed, %3 unchanged", nullptr, total);
+    return text.arg(written.size()).arg(renamed.size()).arg(unchanged);
 }
 
 NotesFolderSync::NotesFolderSync(QString folder, NotesTemplate notesTemplate)
@@ -221,14 +222,16 @@ Outcome placeNotes(const QDir& folder, const Placement& placement, const QByteAr
     if (!placement.existing.isEmpty()) {
         QFile file(folder.filePath(placement.existing));
         if (!file.open(QIODevice::ReadOnly)) {
-            *failure = QStringLiteral("\"%1\" could not be read: %2").arg(placement.existing, file.errorString());
+            *failure = QCoreApplication::translate("NotesFolderSync", "\"%1\" could not be read: %2")
+                           .arg(placement.existing, file.errorString());
             return Outcome::failed;
         }
         old = file.readAll();
         const std::optional<QByteArray> kept = readersSection(old);
         if (!kept) {
-            *failure = QStringLiteral("\"%1\" has lost its line %2, so your own notes cannot be told from "
-                                      "Pagelark's; it was left as it is (put the line back above your notes)")
+            *failure = QCoreApplication::translate("NotesFolderSync",
+                "\"%1\" has lost its line %2, so your own notes cannot be told from "
+                "Pagelark's; it was left as it is (put the line back above your notes)")
                            .arg(placement.existing, QString::fromLatin1(NotesFolderSync::endLine));
             return Outcome::failed;
         }
@@ -237,14 +240,16 @@ Outcome placeNotes(const QDir& folder, const Placement& placement, const QByteAr
 
     const bool moves = !placement.existing.isEmpty() && placement.existing != placement.target;
     if (moves && !QFile::rename(folder.filePath(placement.existing), folder.filePath(placement.target))) {
-        *failure = QStringLiteral("\"%1\" could not be renamed to \"%2\"").arg(placement.existing, placement.target);
+        *failure = QCoreApplication::translate("NotesFolderSync", "\"%1\" could not be renamed to \"%2\"")
+                       .arg(placement.existing, placement.target);
         return Outcome::failed;
     }
     if (!placement.existing.isEmpty() && content == old)
         return moves ? Outcome::renamed : Outcome::unchanged;
     QString error;
     if (!writeWhole(folder.filePath(placement.target), content, &error)) {
-        *failure = QStringLiteral("\"%1\" could not be written: %2").arg(placement.target, error);
+        *failure = QCoreApplication::translate("NotesFolderSync", "\"%1\" could not be written: %2")
+                       .arg(placement.target, error);
         return Outcome::failed;
     }
     return moves ? Outcome::renamedAndWritten : Outcome::written;
@@ -262,15 +267,17 @@ NotesSyncReport NotesFolderSync::run(
         QDir().mkdir(m_folder);
     if (!QFileInfo(m_folder).isDir()) {
         report.error = QFileInfo::exists(m_folder)
-            ? QStringLiteral("\"%1\" is not a folder.").arg(QDir::toNativeSeparators(m_folder))
-            : QStringLiteral("The folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(m_folder));
+            ? QCoreApplication::translate("NotesFolderSync", "\"%1\" is not a folder.")
+                  .arg(QDir::toNativeSeparators(m_folder))
+            : QCoreApplication::translate("NotesFolderSync", "The folder \"%1\" does not exist.")
+                  .arg(QDir::toNativeSeparators(m_folder));
         return report;
     }
     QDir().mkpath(AppPaths::dataFolder());
     QLockFile lock(lockFilePath(m_folder));
     if (!lock.tryLock(30000)) {
-        report.error
-            = QStringLiteral("Another sync into \"%1\" is still running.").arg(QDir::toNativeSeparators(m_folder));
+        report.error = QCoreApplication::translate("NotesFolderSync", "Another sync into \"%1\" is still running.")
+                           .arg(QDir::toNativeSeparators(m_folder));
         return report;
     }
 
@@ -299,16 +306,18 @@ NotesSyncReport NotesFolderSync::run(
         const bool findable = rendered && frontMatterValue(*rendered, QStringLiteral("assetId")) == book.assetId;
         if (!findable && firstRendered) {
             report.error = rendered
-                ? QStringLiteral("%1 does not write the book's assetId into its front matter (assetId: "
-                                 "{{ASSET_ID:x-yaml}}), so the files could not be found again.")
+                ? QCoreApplication::translate("NotesFolderSync",
+                    "%1 does not write the book's assetId into its front matter (assetId: "
+                    "{{ASSET_ID:x-yaml}}), so the files could not be found again.")
                       .arg(m_template.name())
-                : QStringLiteral("%1 could not be expanded.").arg(m_template.name());
+                : QCoreApplication::translate("NotesFolderSync", "%1 could not be expanded.").arg(m_template.name());
             return report;
         }
         firstRendered = false;
 
         const Placement placement = placements.value(book.assetId);
-        QString failure = QStringLiteral("the template did not write its assetId into the front matter");
+        QString failure = QCoreApplication::translate(
+            "NotesFolderSync", "the template did not write its assetId into the front matter");
         switch (findable ? placeNotes(folder, placement, *rendered, &failure) : Outcome::failed) {
         case Outcome::written:
             report.written.append(placement.target);

@@ -3,6 +3,7 @@
 #include "export/book_export.h"
 #include "sync/front_matter.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +103,7 @@ std::variant<std::unique_ptr<ctemplate::TemplateCache>, QString> parse(const QBy
     if (!parsed) {
         QString reason = QString::fromStdString(reasons.str()).simplified();
         reason.remove(QRegularExpression(QStringLiteral("^(ERROR: )?Template ?: ?(ERROR: )?")));
-        return reason.isEmpty() ? QStringLiteral("it is not a valid template") : reason;
+        return reason.isEmpty() ? QCoreApplication::translate("NotesTemplate", "it is not a valid template") : reason;
     }
     cache->Freeze();
     return cache;
@@ -125,7 +126,7 @@ NotesTemplate NotesTemplate::defaultTemplate()
         QFile file(QStringLiteral(":/pagelark/templates/book.md.tpl"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    auto parsed = fromText(text, QStringLiteral("the default template"));
+    auto parsed = fromText(text, QCoreApplication::translate("NotesTemplate", "the default template"));
     Q_ASSERT(std::holds_alternative<NotesTemplate>(parsed));
     return std::move(std::get<NotesTemplate>(parsed));
 }
@@ -134,14 +135,15 @@ std::variant<NotesTemplate, QString> NotesTemplate::fromFile(const QString& path
 {
     const QFileInfo info(path);
     const auto fail = [&](const QString& reason) {
-        return QStringLiteral("The template \"%1\" cannot be used: %2.").arg(path, reason);
+        return QCoreApplication::translate("NotesTemplate", "The template \"%1\" cannot be used: %2.")
+            .arg(path, reason);
     };
     if (!info.exists())
-        return fail(QStringLiteral("there is no such file"));
+        return fail(QCoreApplication::translate("NotesTemplate", "there is no such file"));
     if (!info.isFile())
-        return fail(QStringLiteral("it is not a regular file"));
+        return fail(QCoreApplication::translate("NotesTemplate", "it is not a regular file"));
     if (info.size() > maxTemplateBytes)
-        return fail(QStringLiteral("it is larger than 1 MB"));
+        return fail(QCoreApplication::translate("NotesTemplate", "it is larger than 1 MB"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());

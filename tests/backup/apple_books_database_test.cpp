@@ -130,12 +130,86 @@ TEST_F(LibraryStoreTest, whatAppleBooksForgetsStaysInTheBackupInReadingOrder)
     EXPECT_EQ(backup.annotationCount(), 6) << "a backup load merges nothing";
 }
 
+TEST_F(LibraryStoreTest, removalMarksFollowCompleteLoadsOfTheRealDatabases)
+{
+    addBook("KEEP", { 4, 6, 8 });
+    addBook("GONE", { 2 });
+    fixture.addAnnotation({ .assetId = "ORPHAN", .selectedText = QStringLiteral("lost"), .uuid = "ORPHAN-1" });
+    ASSERT_TRUE(fixture.write());
+    load(true);
+    ASSERT_EQ(backup.annotationCount(), 5);
+    EXPECT_EQ(backup.removedAnnotationCount(), 0);
+
+    const auto removed = [&] {
+        database.setDataSource(AnnotationDataSource::backup);
+        load();
+        QStringList list;
+        for (const Book& book : database.books()) {
+            for (const Annotation& a : book.annotations)
+                if (a.removedSince)
+                    list.append(*a.annotationUuid);
+            if (book.removedSince)
+                list.append(book.assetId);
+        }
+        list.sort();
+        database.setDataSource(AnnotationDataSource::live);
+        return list;
+    };
+    const auto deleteAnnotations = [&](const QString& where) {
+        ASSERT_TRUE(executeSql(fixture.annotationsPath(), "DELETE FROM ZAEANNOTATION WHERE " + where));
+    };
+
+    // A highlight, a whole book's and the orphan's are deleted in Apple Books; a load without
+    // orphans cannot tell whether the orphan is still there.
+    deleteAnnotations("ZANNOTATIONUUID IN ('KEEP-6', 'GONE-2', 'ORPHAN-1')");
+    load();
+    EXPECT_EQ(removed(), (QStringList { "GONE", "GONE-2", "KEEP-6" }));
+    EXPECT_EQ(backup.removedAnnotationCount(), 2);
+    EXPECT_EQ(backup.annotationCount(), 5) << "nothing removed";
+    for (const Book& book : backup.loadBooks())
+        if (book.assetId == "GONE") {
+            ASSERT_TRUE(book.removedSince);
+            EXPECT_LE(qAbs(book.removedSince->secsTo(QDateTime::currentDateTimeUtc())), 60);
+            EXPECT_EQ(book.removedSince->timeSpec(), Qt::UTC);
+        }
+
+    // A load that fails half-way (the annotations database is damaged) marks nothing more.
+    deleteAnnotations("ZANNOTATIONUUID = 'KEEP-4'");
+    QFile damaged(fixture.annotationsPath());
+    const QByteArray intact = [&] {
+        damaged.open(QIODevice::ReadOnly);
+        return damaged.readAll();
+    }();
+    damaged.close();
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a database");
+    damaged.close();
+    load();
+    EXPECT_FALSE(database.errorMessage().isEmpty());
+    EXPECT_EQ(removed(), (QStringList { "GONE", "GONE-2", "KEEP-6" }));
+
+    // With orphans the orphan is judged too.
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(intact);
+    damaged.close();
+    load(true);
+    EXPECT_TRUE(database.errorMessage().isEmpty());
+    EXPECT_EQ(removed(), (QStringList { "GONE", "GONE-2", "KEEP-4", "KEEP-6", "ORPHAN", "ORPHAN-1" }));
+    EXPECT_EQ(backup.removedAnnotationCount(), 4);
+
+    // Everything restored: every mark goes.
+    ASSERT_TRUE(fixture.write());
+    load(true);
+    EXPECT_EQ(removed(), QStringList());
+    EXPECT_EQ(backup.removedAnnotationCount(), 0);
+}
+
 TEST_F(LibraryStoreTest, anEmptyBackupIsANoticeNotAFailure)
 {
     database.setDataSource(AnnotationDataSource::backup);
     load();
     EXPECT_TRUE(database.books().isEmpty());
-    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage());
     EXPECT_TRUE(database.lastUpdateTime().isValid());
 }
 
@@ -237,7 +311,7 @@ TEST_F(LibraryStoreTest, switchingTheSourceLoadsOnceAndReportsTheOutcome)
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toBool(), true) << "an empty backup is a library, not a failure";
-    EXPECT_EQ(database.errorMessage(), emptyBackupMessage);
+    EXPECT_EQ(database.errorMessage(), emptyBackupMessage());
 
     QDir(documents()).removeRecursively();
     database.switchDataSource(int(AnnotationDataSource::live));

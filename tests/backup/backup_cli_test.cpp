@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,6 +18,8 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pagelark;
@@ -129,6 +132,27 @@ protected:
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
     }
 
+    // Starts pagelark-cli with `args` and stops it while it has `file` open, `prepare` having run
+    // before each try. On a busy machine the moment may be missed: then it is tried again.
+    bool startHeldWhileReading(
+        QProcess& process, const QStringList& args, const QString& file, const std::function<void()>& prepare)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (attempt > 0 && !process.waitForFinished(60000))
+                return false;
+            prepare();
+            const QByteArray canonical = QFileInfo(file).canonicalFilePath().toUtf8();
+            start(process, args, false);
+            if (!process.waitForStarted())
+                return false;
+            const pid_t pid = pid_t(process.processId());
+            for (QDeadlineTimer deadline(10000); !deadline.hasExpired();)
+                if (hasOpen(pid, canonical) && ::kill(pid, SIGSTOP) == 0)
+                    return true;
+        }
+        return false;
+    }
+
     QStringList filesBesideTheBackup() const
     {
         return QDir(QFileInfo(backupFile()).absolutePath())
@@ -182,6 +206,119 @@ TEST_F(BackupCliTest, theBackupSourceShowsWhatAppleBooksNoLongerHas)
     EXPECT_EQ(order, (QStringList { "WALDEN-8", "WALDEN-22", "WALDEN-100" }));
 
     EXPECT_EQ(run({ "books", "--source", "elsewhere" }).exitCode, 2);
+
+    // What the last complete load no longer had is marked; MOBY has no library row, so a load
+    // without orphans cannot tell, and one with them can.
+    const auto removedCounts = [&] {
+        QMap<QString, int> counts;
+        for (const QJsonValue book : run({ "books", "--source", "backup", "--json" }).json().array())
+            counts.insert(book["assetId"].toString(), book["removedAnnotationCount"].toInt(-1));
+        return counts;
+    };
+    EXPECT_EQ(removedCounts(), (QMap<QString, int> { { "MOBY", 0 }, { "WALDEN", 1 } }));
+    QStringList marked;
+    for (const QJsonValue a : walden.json()["annotations"].toArray())
+        if (a.toObject().contains("removedSince"))
+            marked << a["annotationUuid"].toString() + " " + a["removedSince"].toString().left(4);
+    EXPECT_EQ(marked, QStringList { "WALDEN-22 " + QString::number(QDate::currentDate().year()) });
+    EXPECT_FALSE(live.json().array()[0].toObject().contains("removedAnnotationCount")) << "only from the backup";
+    EXPECT_FALSE(run({ "book", "WALDEN", "--json" }).out.contains("removedSince"));
+    const CliRun text = run({ "book", "WALDEN", "--source", "backup" });
+    EXPECT_EQ(text.out.count("removed from Apple Books"), 1) << text.out.toStdString();
+
+    ASSERT_EQ(run({ "books", "--include-orphans" }).exitCode, 0);
+    EXPECT_EQ(removedCounts(), (QMap<QString, int> { { "MOBY", 3 }, { "ORPHAN", 0 }, { "WALDEN", 1 } }));
+    writeLibrary({ "MOBY", "WALDEN" });
+    ASSERT_EQ(run({ "books" }).exitCode, 0);
+    EXPECT_EQ(removedCounts(), (QMap<QString, int> { { "MOBY", 0 }, { "ORPHAN", 0 }, { "WALDEN", 0 } }));
+}
+
+TEST_F(BackupCliTest, importAddsWhatASavedBackupHoldsAndRefusesAnythingElse)
+{
+    ASSERT_EQ(run({ "backup", "merge" }).exitCode, 0);
+    const QByteArray before = readFile(backupFile());
+
+    // Refused, with the backup left byte for byte as it was.
+    QDir().mkpath(root.filePath("folder.json"));
+    ASSERT_EQ(::mkfifo(root.filePath("pipe.json").toLocal8Bit().constData(), 0600), 0);
+    const std::pair<const char*, QByteArray> refused[] = {
+        { "missing.json", {} },
+        { "folder.json", {} },
+        { "pipe.json", {} },
+        { "empty.json", "" },
+        { "text.json", "not json at all" },
+        { "array.json", "[1, 2]" },
+        { "shape.json", R"({"version":1,"books":{"X":{"assetId":"X","title":"T"}}})" },
+        { "deep.json", QByteArray(70000, '[') + QByteArray(70000, ']') },
+        { "nested.json", R"({"version":1,"books":{},"x":)" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}" },
+    };
+    for (const auto& [name, contents] : refused) {
+        const QString path = root.filePath(name);
+        if (!contents.isNull()) {
+            ASSERT_TRUE(writeFile(path, contents));
+        }
+        const CliRun imported = run({ "backup", "import", path }, false);
+        EXPECT_EQ(imported.exitCode, 1) << name;
+        EXPECT_TRUE(imported.err.startsWith("Failed to import backup: ")) << imported.err.toStdString();
+        EXPECT_EQ(imported.err.count('\n'), 1) << "one sentence: " << imported.err.toStdString();
+        EXPECT_EQ(readFile(backupFile()), before) << name;
+    }
+    const CliRun itself = run({ "backup", "import", backupFile() }, false);
+    EXPECT_EQ(itself.exitCode, 1);
+    EXPECT_TRUE(itself.err.contains("the backup file itself")) << itself.err.toStdString();
+    EXPECT_EQ(readFile(backupFile()), before);
+    EXPECT_EQ(run({ "backup", "import" }, false).exitCode, 2);
+    EXPECT_EQ(run({ "backup", "import", root.filePath("text.json"), "--no-backup" }, false).exitCode, 2);
+
+    // A saved backup from elsewhere: its new book and annotation come in with their marks; what
+    // this backup holds stays, and a placeholder title never replaces a real one.
+    BackupFile other = decodeBackupFile(before).value();
+    BackupBook& moby = other.books["MOBY"];
+    moby.title = missingBookDataTitle;
+    moby.annotations["MOBY-8"].selectedText = QStringLiteral("changed elsewhere");
+    BackupAnnotation extra = moby.annotations["MOBY-8"];
+    extra.annotationUuid = QStringLiteral("MOBY-ELSEWHERE");
+    extra.removedSince = QDateTime(QDate(2025, 2, 1), QTime(8, 0), Qt::UTC);
+    moby.annotations.insert("MOBY-ELSEWHERE", extra);
+    other.books.insert("NEW", BackupBook { "NEW", "New Book", "Someone", std::nullopt, { { "NEW-1", extra } }, {} });
+    other.books["NEW"].annotations["NEW-1"].assetId = "NEW";
+    other.books["NEW"].annotations["NEW-1"].annotationUuid = QStringLiteral("NEW-1");
+    ASSERT_TRUE(writeFile(root.filePath("saved.json"), encodeBackupFile(other)));
+
+    const CliRun imported = run({ "backup", "import", root.filePath("saved.json") }, false);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains(": 1 new books and 2 new annotations.")) << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains("The backup now holds 3 books and 8 annotations."));
+    const BackupFile merged = decodeBackupFile(readFile(backupFile())).value();
+    EXPECT_EQ(merged.books["MOBY"].title, "Title MOBY");
+    EXPECT_EQ(merged.books["MOBY"].annotations["MOBY-8"].selectedText, "MOBY at 8");
+    EXPECT_EQ(merged.books["MOBY"].annotations["MOBY-ELSEWHERE"].removedSince, extra.removedSince);
+    EXPECT_EQ(merged.removedAnnotationCount(), 2);
+
+    // Again: nothing new, nothing rewritten.
+    const QByteArray settled = readFile(backupFile());
+    const CliRun again = run({ "backup", "import", root.filePath("saved.json") }, false);
+    EXPECT_TRUE(again.out.contains(": 0 new books and 0 new annotations.")) << again.out.toStdString();
+    EXPECT_EQ(readFile(backupFile()), settled);
+}
+
+TEST_F(BackupCliTest, anImportAndAMergeAtOnceKeepEveryEntry)
+{
+    const QString saved = root.filePath("saved.json");
+    ASSERT_TRUE(writeFile(saved, largeBackup(1500, 25)));
+    // The import is held while it reads the saved file; a merge runs to the end meanwhile. The
+    // import must take in what the merge saved before it writes.
+    QProcess import;
+    ASSERT_TRUE(startHeldWhileReading(import, { "backup", "import", saved }, saved, [] {}))
+        << "the import was never seen reading the file";
+    const CliRun merge = run({ "backup", "merge" });
+    ::kill(pid_t(import.processId()), SIGCONT);
+    ASSERT_TRUE(import.waitForFinished(60000));
+    EXPECT_EQ(merge.exitCode, 0) << merge.err.toStdString();
+    EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    const auto decoded = decodeBackupFile(readFile(backupFile()));
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value().annotationCount(), 1500 * 25 + 6);
 }
 
 TEST_F(BackupCliTest, saveFailuresAreReportedAndCopiesAreExact)
@@ -240,23 +377,11 @@ TEST_F(BackupCliTest, twoMergesAtOnceKeepEveryEntry)
     ASSERT_TRUE(other.write());
 
     // The second merge is held while it has the old backup open; the first runs to the end
-    // meanwhile. The second must take in what the first saved before it writes. On a busy machine
-    // the moment may be missed: then it is tried again.
+    // meanwhile. The second must take in what the first saved before it writes.
     QProcess second;
-    bool held = false;
-    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
-        if (attempt > 0) {
-            ASSERT_TRUE(second.waitForFinished(60000));
-        }
-        ASSERT_TRUE(writeFile(backupFile(), large));
-        const QByteArray canonicalBackup = QFileInfo(backupFile()).canonicalFilePath().toUtf8();
-        start(second, { "backup", "merge", "--data-folder", otherDocuments }, false);
-        ASSERT_TRUE(second.waitForStarted());
-        const pid_t pid = pid_t(second.processId());
-        for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !held;)
-            held = hasOpen(pid, canonicalBackup) && ::kill(pid, SIGSTOP) == 0;
-    }
-    ASSERT_TRUE(held) << "the second merge was never seen reading the backup";
+    ASSERT_TRUE(startHeldWhileReading(second, { "backup", "merge", "--data-folder", otherDocuments }, backupFile(),
+        [&] { ASSERT_TRUE(writeFile(backupFile(), large)); }))
+        << "the second merge was never seen reading the backup";
     const pid_t pid = pid_t(second.processId());
     const CliRun first = run({ "backup", "merge" });
     ::kill(pid, SIGCONT);

@@ -127,6 +127,8 @@ TEST(BackupFileFormat, roundTripsEveryValueExactly)
         a.location = random->generateDouble() * std::pow(10.0, random->bounded(-8, 20));
     }
     mergeBooks(file, { many });
+    file.books["C"].removedSince = QDateTime(QDate(2025, 4, 2), QTime(8, 0, 1), Qt::UTC);
+    file.books["C"].annotations["C-7"].removedSince = QDateTime(QDate(2025, 4, 3), QTime(23, 59, 59), Qt::UTC);
     const auto decoded = decodeBackupFile(encodeBackupFile(file));
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     EXPECT_EQ(decoded.value(), file);
@@ -180,6 +182,8 @@ TEST(BackupFileFormat, rejectsMalformedFiles)
         R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"colorIndex":1.5}}}}})",
         R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"note":7}}}}})",
         R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"location":1e400}}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","removedSince":"yesterday","annotations":{}}}})",
+        R"({"version":1,"books":{"X":{"assetId":"X","title":"T","author":"A","annotations":{"k":{"assetId":"X","type":2,"removedSince":1}}}}})",
     };
     for (const char* json : cases) {
         const auto decoded = decodeBackupFile(QByteArray(json));
@@ -372,4 +376,102 @@ TEST(BackupMerge, booksComeBackWithFreshIdsInReadingOrder)
     for (const Annotation& a : cfis.annotations)
         steps.append(*a.annotationUuid);
     EXPECT_EQ(steps, (QStringList { "s4", "s22", "s100" })) << "stored location text orders the book";
+}
+
+namespace {
+
+QDateTime day(int d)
+{
+    return QDateTime(QDate(2025, 5, d), QTime(12, 0), Qt::UTC);
+}
+
+LiveLoadCoverage completeLoad(int d, QStringList libraryAssetIds, bool includesOrphans = false)
+{
+    return { day(d), includesOrphans, QSet<QString>(libraryAssetIds.begin(), libraryAssetIds.end()) };
+}
+
+// "A-1" for each marked annotation, "A" for a marked book, with the day it was marked.
+QStringList marks(const BackupFile& file)
+{
+    QStringList list;
+    for (const BackupBook& book : file.books) {
+        if (book.removedSince)
+            list.append(book.assetId + "@" + QString::number(book.removedSince->date().day()));
+        for (auto a = book.annotations.cbegin(); a != book.annotations.cend(); ++a)
+            if (a->removedSince)
+                list.append(a.key() + "@" + QString::number(a->removedSince->date().day()));
+    }
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+TEST(BackupMerge, removalMarksFollowTheLatestCompleteLoad)
+{
+    BackupFile file;
+    const Book a = backupBook("A", "Kept", 3);
+    const Book b = backupBook("B", "Emptied", 2);
+    const Book orphan = backupBook("O", missingBookDataTitle, 1);
+    LiveLoadCoverage first = completeLoad(1, { "A", "B" }, true);
+    mergeBooks(file, { a, b, orphan }, &first);
+    EXPECT_EQ(marks(file), QStringList());
+
+    Book aLater = a;
+    aLater.annotations.removeAt(1);
+    struct Step {
+        const char* what;
+        QList<Book> books;
+        std::optional<LiveLoadCoverage> coverage; // none: a partial merge
+        QStringList marks;
+    };
+    const Step steps[] = {
+        { "without orphans a book without a library row is left alone; a book in the library whose "
+          "annotations all went is marked with them",
+            { aLater }, completeLoad(2, { "A", "B" }), { "A-1@2", "B-0@2", "B-1@2", "B@2" } },
+        { "a partial merge marks nothing and clears nothing", { a, b }, std::nullopt,
+            { "A-1@2", "B-0@2", "B-1@2", "B@2" } },
+        { "a later complete load keeps the first date; with orphans the orphan is judged too", { aLater },
+            completeLoad(3, { "A" }, true), { "A-1@2", "B-0@2", "B-1@2", "B@2", "O-0@3", "O@3" } },
+        { "what comes back loses its mark", { a, orphan }, completeLoad(4, { "A", "B" }), { "B-0@2", "B-1@2", "B@2" } },
+        { "an empty complete load marks every covered entry", {}, completeLoad(5, { "A", "B" }),
+            { "A-0@5", "A-1@5", "A-2@5", "A@5", "B-0@2", "B-1@2", "B@2" } },
+        { "everything back", { a, b, orphan }, completeLoad(6, {}, true), {} },
+    };
+    for (const Step& step : steps) {
+        const BackupFile before = file;
+        mergeBooks(file, step.books, step.coverage ? &*step.coverage : nullptr);
+        EXPECT_EQ(marks(file), step.marks) << step.what;
+        EXPECT_EQ(file.annotationCount(), 6) << "nothing is ever removed: " << step.what;
+        EXPECT_EQ(file.removedAnnotationCount(), step.marks.filter("-").size()) << step.what;
+    }
+
+    // The marks survive the file and come back on the books read from it.
+    LiveLoadCoverage last = completeLoad(7, { "A", "B" });
+    mergeBooks(file, { aLater, b }, &last);
+    const auto decoded = decodeBackupFile(encodeBackupFile(file));
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value(), file);
+    for (const Book& book : booksFromBackup(file)) {
+        EXPECT_EQ(book.removedAnnotationCount(), book.assetId == "A" ? 1 : 0) << book.assetId.toStdString();
+        EXPECT_FALSE(book.removedSince);
+    }
+}
+
+TEST(BackupMerge, absorbingKeepsTheMarksOfWhatIsHeldAndTakesThoseOfWhatIsAdded)
+{
+    BackupFile ours;
+    LiveLoadCoverage load = completeLoad(1, { "A" });
+    mergeBooks(ours, { backupBook("A", "Ours", 2) }, &load);
+    BackupFile theirs = ours;
+    ours.books["A"].annotations["A-0"].removedSince = day(9);
+    theirs.books["A"].annotations["A-1"].removedSince = day(8);
+    theirs.books["A"].annotations.insert("A-new", BackupAnnotation::from(backupAnnotation("A", "A-new", 1, "x")));
+    theirs.books["A"].annotations["A-new"].removedSince = day(7);
+    mergeBooks(theirs, { backupBook("Z", "Theirs", 1) });
+    theirs.books["Z"].removedSince = day(6);
+
+    absorbBackupFile(ours, theirs);
+    EXPECT_EQ(marks(ours), (QStringList { "A-0@9", "A-new@7", "Z@6" }));
+    EXPECT_EQ(ours.annotationCount(), 4);
 }

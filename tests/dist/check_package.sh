@@ -20,11 +20,10 @@ pass() { echo "ok: $*"; }
 # The translation template: every translatable text, none translated.
 cmake --build "$build" --target translation_template >/dev/null
 template=$build/translations/pagelark.ts
-if [ -s "$template" ] && grep -q '<source>Not a folder: %1</source>' "$template" \
-    && ! grep -Eq '<translation[^>]*>[^<]+</translation>' "$template"; then
-    pass "translation template $template"
+if [ -s "$template" ] && python3 "$source/tests/dist/check_translation_template.py" "$template" >"$work/template.log"; then
+    pass "translation template $template: $(tail -1 "$work/template.log")"
 else
-    fail "translation template $template is missing, lacks the app's texts or holds translations"
+    fail "translation template $template is missing, lacks texts or holds translations: $(cat "$work/template.log")"
 fi
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") \

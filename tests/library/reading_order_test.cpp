@@ -97,3 +97,28 @@ TEST(ReadingOrder, fallsBackToNumericLocationWithoutText)
         QStringList({ QStringLiteral("-2"), QStringLiteral("missing"), QStringLiteral("4"), QStringLiteral("30"),
             QStringLiteral("100") }));
 }
+
+TEST(ReadingOrder, readsOnlyWellFormedCfisAsPositions)
+{
+    // A location that is not a usable CFI sorts after every one that is.
+    const Annotation unusable = at(QStringLiteral("garbage"));
+    const struct {
+        const char* text;
+        bool usable;
+    } cases[] = {
+        { "  epubcfi(/6/4!/4/2)  ", true }, { "epubcfi(/6/4!/4/2,,/1:9)", true }, // a range with an empty start
+        { "epubcfi(/6/4!/4/2,:5,:9)", true },
+        { "epubcfi(/6/4[a,b]!/4,/1:0,/1:2)", true }, // commas inside an id assertion
+        { "epubcfi(/6/4!/4/2~3.5)", true }, // temporal and spatial offsets are skipped
+        { "epubcfi(/6/4!/4/2,/1:3~2@4:5,/1:9)", true },
+        { "epubcfi(/6/4!/4/2,/1:3)", false }, // a range needs a start and an end
+        { "epubcfi(/6/4!/4/2,/1:3,/1:9,/1:12)", false }, { "epubcfi(/6/4!/4/2,/1:3,/1:9", false },
+        { "epubcfi(/6/4[open!/4/2)", false }, { "epubcfi(6/4)", false }, { "epubcfi(/6/x)", false },
+        { "epubcfi(/6/1234567890123456789)", false }, // a step too large to compare
+    };
+    for (const auto& c : cases) {
+        const Annotation a = at(QString::fromUtf8(c.text));
+        EXPECT_EQ(compareReadingOrder(a, unusable), c.usable) << c.text;
+        EXPECT_FALSE(compareReadingOrder(unusable, a)) << c.text;
+    }
+}

@@ -9,7 +9,7 @@ Dialog {
     property string symbol: "exclamationmark.triangle"
     property color symbolColor: theme.orange
     property string message
-    property string acceptText: "OK"
+    property string acceptText: qsTr("OK")
     // Empty: the alert has only the default button.
     property string rejectText
 

@@ -50,7 +50,7 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: typeName + (dateText.length > 0 ? ", " + dateText : "")
                      + (selectedText.length > 0 ? ": " + selectedText : "")
-                     + (note.length > 0 ? (selectedText.length > 0 ? " Note: " : ": ") + note : "")
+                     + (note.length > 0 ? (selectedText.length > 0 ? " " + qsTr("Note: %1").arg(note) : ": " + note) : "")
     Accessible.selectable: true
     Accessible.selected: isSelected
 
@@ -107,8 +107,8 @@ Rectangle {
                 symbol: card.isSelected ? "checkmark.circle.fill" : "circle"
                 symbolColor: card.isSelected ? theme.accentText : theme.secondaryText
                 symbolSize: 15
-                help: card.isSelected ? "Deselect this annotation" : "Select this annotation"
-                accessibleName: "Select annotation " + card.index
+                help: card.isSelected ? qsTr("Deselect this annotation") : qsTr("Select this annotation")
+                accessibleName: qsTr("Select annotation %1").arg(card.index)
                 focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
                 // Checkable so that a screen reader hears a check box and its state; the model
                 // decides, the binding brings the state back after the click.
@@ -162,7 +162,7 @@ Rectangle {
                 Layout.preferredWidth: Math.ceil(implicitWidth) + 1
                 Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 Layout.minimumWidth: Math.min(implicitWidth, 40)
-                text: card.wordCount + " words"
+                text: qsTr("%n words", "", card.wordCount)
                 font.pixelSize: theme.caption2
                 color: theme.secondaryText
                 elide: Text.ElideRight
@@ -191,13 +191,13 @@ Rectangle {
                 elide: Text.ElideRight
                 HoverHandler { id: dateHover }
                 ToolTip.visible: dateHover.hovered
-                ToolTip.text: "Created " + card.dateText
+                ToolTip.text: qsTr("Created %1").arg(card.dateText)
                 ToolTip.delay: 500
             }
             Text {
                 objectName: "styleCode"
                 visible: settings.showStyleCodes
-                text: "Style " + (card.colorIndex === undefined || card.colorIndex === null ? "–" : card.colorIndex)
+                text: qsTr("Style %1").arg(card.colorIndex === undefined || card.colorIndex === null ? "–" : card.colorIndex)
                 font.pixelSize: theme.caption2
                 font.family: theme.digitsFamily
                 color: theme.secondaryText
@@ -210,7 +210,7 @@ Rectangle {
                 symbol: ""
                 symbolSize: 14
                 help: qsTr("Copy this highlight and its note to the clipboard")
-                accessibleName: card.wasCopied ? "Copied" : "Copy"
+                accessibleName: card.wasCopied ? qsTr("Copied") : qsTr("Copy")
                 focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
                 onClicked: card.copy()
                 Symbol {
@@ -239,7 +239,7 @@ Rectangle {
                 symbol: card.isCopiedChecked ? "checkmark.seal.fill" : "checkmark.seal"
                 symbolColor: card.isCopiedChecked ? theme.readable(theme.green, theme.controlBackground, 3) : theme.secondaryText
                 symbolSize: 14
-                help: card.isCopiedChecked ? "Marked as copied — click to unmark" : "Mark as copied"
+                help: card.isCopiedChecked ? qsTr("Marked as copied — click to unmark") : qsTr("Mark as copied")
                 accessibleName: qsTr("Marked as copied")
                 focusPolicy: card.isCurrent ? Qt.TabFocus : Qt.NoFocus
                 checkable: true

@@ -97,7 +97,7 @@ Item {
                 menu.addItem(exportSeparator.createObject(menu))
             menu.addItem(exportHeader.createObject(menu, { text: section.title, objectName: "exportHeader" + section.scope }))
             names.forEach((name, format) => menu.addItem(exportItem.createObject(menu, {
-                text: name, symbol: symbols[format], scope: section.scope, format: format })))
+                text: qsTranslate("Labels", name), symbol: symbols[format], scope: section.scope, format: format })))
         })
     }
 
@@ -110,7 +110,7 @@ Item {
     function finishExport(path) {
         const error = controller.saveExport(pendingScope, pendingFormat, path)
         if (error.length > 0)
-            errorDialog.show("Export Failed", "The file could not be saved.\n\n" + error)
+            errorDialog.show(qsTr("Export Failed"), qsTr("The file could not be saved.") + "\n\n" + error)
     }
 
     SaveFileDialog {
@@ -169,7 +169,7 @@ Item {
                     objectName: "refreshBookButton"
                     symbol: "arrow.clockwise"
                     showTitle: false
-                    help: "Reload this book's annotations from the database (" + (root.controller ? root.controller.refreshShortcutText : "") + ")"
+                    help: qsTr("Reload this book's annotations from the database (%1)").arg(root.controller ? root.controller.refreshShortcutText : "")
                     text: qsTr("Refresh")
                     enabled: root.pane !== null && !root.pane.isRefreshing
                     onClicked: root.pane.refresh()
@@ -367,11 +367,11 @@ Item {
                     systemImage: "checkmark.circle"
                     help: qsTr("Choose which annotations to export")
                     compact: filterRow.compactMenus
-                    AppMenuItem { objectName: "selectAllItem"; text: "Select All"; onTriggered: root.pane.selectAll() }
-                    AppMenuItem { objectName: "selectNoneItem"; text: "Select None"; onTriggered: root.pane.selectNone() }
+                    AppMenuItem { objectName: "selectAllItem"; text: qsTr("Select All"); onTriggered: root.pane.selectAll() }
+                    AppMenuItem { objectName: "selectNoneItem"; text: qsTr("Select None"); onTriggered: root.pane.selectNone() }
                     AppMenuSeparator {}
-                    AppMenuItem { objectName: "selectHighlightsItem"; text: "Select Highlights Only"; onTriggered: root.pane.selectHighlightsOnly() }
-                    AppMenuItem { objectName: "selectNotesItem"; text: "Select Notes Only"; onTriggered: root.pane.selectNotesOnly() }
+                    AppMenuItem { objectName: "selectHighlightsItem"; text: qsTr("Select Highlights Only"); onTriggered: root.pane.selectHighlightsOnly() }
+                    AppMenuItem { objectName: "selectNotesItem"; text: qsTr("Select Notes Only"); onTriggered: root.pane.selectNotesOnly() }
                 }
                 MenuButton {
                     id: viewOptionsMenu

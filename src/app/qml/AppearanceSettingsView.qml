@@ -35,9 +35,9 @@ ScrollView {
                     objectName: "colorSchemePicker"
                     accessibleName: qsTr("Color Scheme")
                     options: [
-                        { text: "System", symbol: "circle.lefthalf.filled" },
-                        { text: "Light", symbol: "sun.max.fill" },
-                        { text: "Dark", symbol: "moon.fill" }
+                        { text: QT_TRANSLATE_NOOP("Labels", "System"), symbol: "circle.lefthalf.filled" },
+                        { text: QT_TRANSLATE_NOOP("Labels", "Light"), symbol: "sun.max.fill" },
+                        { text: QT_TRANSLATE_NOOP("Labels", "Dark"), symbol: "moon.fill" }
                     ]
                     currentIndex: root.settings ? root.settings.appearance : 0
                     onActivated: index => root.settings.appearanceRaw = options[index].text

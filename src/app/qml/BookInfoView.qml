@@ -211,7 +211,7 @@ Popup {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    SectionHeading { text: "Reading" }
+                    SectionHeading { text: qsTr("Reading") }
                     Repeater {
                         model: info.readingRows
                         delegate: DetailRow {
@@ -227,7 +227,7 @@ Popup {
                     Layout.fillWidth: true
                     visible: info.bookDescription.length > 0
                     spacing: 6
-                    SectionHeading { text: "Description" }
+                    SectionHeading { text: qsTr("Description") }
                     TextEdit {
                         objectName: "bookInfoDescription"
                         Layout.fillWidth: true
@@ -246,7 +246,7 @@ Popup {
                     Layout.fillWidth: true
                     visible: info.subjectsText.length > 0
                     spacing: 6
-                    SectionHeading { text: "Subjects" }
+                    SectionHeading { text: qsTr("Subjects") }
                     Text {
                         objectName: "bookInfoSubjects"
                         Layout.fillWidth: true

@@ -232,7 +232,7 @@ Item {
                 SegmentedControl {
                     objectName: "sourcePicker"
                     accessibleName: qsTr("Source")
-                    options: ["Apple Books", "Backup"]
+                    options: [QT_TRANSLATE_NOOP("Labels", "Apple Books"), QT_TRANSLATE_NOOP("Labels", "Backup")]
                     currentIndex: database.dataSource
                     help: qsTr("Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books.")
                     onActivated: (index) => database.switchDataSource(index)
@@ -255,7 +255,7 @@ Item {
                     objectName: "refreshButton"
                     text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
-                    help: "Reload the library from " + (database.dataSource === 1 ? "Backup" : "Apple Books")
+                    help: database.dataSource === 1 ? qsTr("Reload the library from Backup") : qsTr("Reload the library from Apple Books")
                     onClicked: database.loadLibrary(false)
                 }
             }

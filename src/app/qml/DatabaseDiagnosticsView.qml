@@ -108,7 +108,7 @@ Sheet {
         Mono {
             objectName: location.name
             Layout.fillWidth: true
-            text: location.path.length > 0 ? location.path : "Not found"
+            text: location.path.length > 0 ? location.path : qsTr("Not found")
             color: location.path.length > 0 ? theme.text : theme.secondaryText
         }
     }
@@ -214,7 +214,7 @@ Sheet {
                 width: scroll.availableWidth - 40
                 spacing: 12
 
-                Headline { text: "Summary" }
+                Headline { text: qsTr("Summary") }
                 // Four fixed cards, not a Repeater: a GridLayout whose repeated children are
                 // rebuilt (as an inline model is on every theme change) crashes Qt's layout.
                 GridLayout {
@@ -282,7 +282,7 @@ Sheet {
                         wrapMode: Text.Wrap
                     }
                     Repeater {
-                        model: ["The book was deleted from Apple Books", "Database synchronization is pending", "The book hasn't been fully synced"]
+                        model: [qsTr("The book was deleted from Apple Books"), qsTr("Database synchronization is pending"), qsTr("The book hasn't been fully synced")]
                         delegate: RowLayout {
                             required property string modelData
                             Layout.fillWidth: true
@@ -304,7 +304,7 @@ Sheet {
                     }
                     Text {
                         objectName: "orphanTotal"
-                        text: sheet.orphans.length + " total"
+                        text: qsTr("%1 total").arg(sheet.orphans.length)
                         font.pixelSize: theme.caption
                         color: theme.secondaryText
                     }
@@ -333,7 +333,7 @@ Sheet {
                     Text {
                         objectName: "orphanMore"
                         visible: sheet.orphans.length > 20
-                        text: "... and " + (sheet.orphans.length - 20) + " more"
+                        text: qsTr("... and %1 more").arg(sheet.orphans.length - 20)
                         font.pixelSize: theme.caption
                         color: theme.secondaryText
                     }

@@ -73,8 +73,8 @@ ScrollView {
                     objectName: "dataSourcePicker"
                     accessibleName: qsTr("Data Source")
                     options: [
-                        { text: "Apple Books", symbol: "book" },
-                        { text: "Backup", symbol: "externaldrive.badge.timemachine" }
+                        { text: QT_TRANSLATE_NOOP("Labels", "Apple Books"), symbol: "book" },
+                        { text: QT_TRANSLATE_NOOP("Labels", "Backup"), symbol: "externaldrive.badge.timemachine" }
                     ]
                     currentIndex: root.database ? root.database.dataSource : 0
                     onActivated: index => dbModel.chooseDataSource(index)
@@ -131,7 +131,7 @@ ScrollView {
                         objectName: "showBackupButton"
                         text: FileManager.showItemLabel
                         symbol: "folder"
-                        help: "Show the backup file in " + FileManager.name
+                        help: qsTr("Show the backup file in %1").arg(FileManager.name)
                         onClicked: FileManager.showItem(dbModel.backupFilePath)
                     }
                     ActionButton {
@@ -224,9 +224,9 @@ ScrollView {
             FormRow {
                 ActionButton {
                     objectName: "showCacheButton"
-                    text: Qt.platform.os === "osx" ? "Reveal Cache in Finder" : "Show Cache in File Manager"
+                    text: Qt.platform.os === "osx" ? qsTr("Reveal Cache in Finder") : qsTr("Show Cache in File Manager")
                     symbol: "folder"
-                    help: "Show the metadata cache file (MetadataCache.json) in " + FileManager.name
+                    help: qsTr("Show the metadata cache file (MetadataCache.json) in %1").arg(FileManager.name)
                     onClicked: FileManager.showItem(dbModel.cacheFilePath)
                 }
                 Item { Layout.fillWidth: true }
@@ -301,8 +301,8 @@ ScrollView {
                 objectName: "syncAfterEachLoad"
                 title: qsTr("Sync After Each Load")
                 readonly property string folder: root.settings ? root.settings.notesFolder : ""
-                explanation: folder.length > 0 ? "Keep " + folder + " in step whenever the library loads"
-                                               : "Choose a folder with File Access › Sync to Folder… first"
+                explanation: folder.length > 0 ? qsTr("Keep %1 in step whenever the library loads").arg(folder)
+                                               : qsTr("Choose a folder with File Access › Sync to Folder… first")
                 help: qsTr("After every load of the library, sync the highlights into the notes folder")
                 enabled: folder.length > 0
                 checked: root.settings ? root.settings.syncAfterEachLoad : false
@@ -331,7 +331,7 @@ ScrollView {
                         id: reloadButton
                         objectName: "reloadWithOrphansButton"
                         readonly property bool loading: root.database !== null && root.database.isLoading
-                        text: loading ? "Loading..." : "Reload && Include Orphaned Annotations" // "&&" shows one ampersand
+                        text: loading ? qsTr("Loading...") : qsTr("Reload && Include Orphaned Annotations") // "&&" shows one ampersand
                         symbol: loading ? "" : "arrow.clockwise.circle.fill"
                         help: qsTr("Force reload all data and include annotations that don't have matching book data")
                         enabled: root.database !== null
@@ -391,12 +391,12 @@ ScrollView {
         dialogName: "saveBackupDialog"
         title: qsTr("Save Backup")
         message: qsTr("Choose where to save a copy of your highlights and notes backup.")
-        nameFilters: ["JSON (*.json)"]
+        nameFilters: [qsTr("JSON (*.json)")]
         defaultSuffix: "json"
         onChosen: (path) => {
             const error = dbModel.saveBackupCopy(path)
             if (error.length > 0)
-                errorAlert.show("Couldn’t Save the Backup", error)
+                errorAlert.show(qsTr("Couldn’t Save the Backup"), error)
         }
     }
 

@@ -4,6 +4,8 @@ import QtQuick.Controls
 // A compact filter or sort control: its label is the symbol and the current value; its menu is
 // an inline picker titled `pickerTitle` over `options` (strings, or objects with `text` and
 // `symbol`), followed by any extra `content`.
+// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
+// are shown through the "Labels" translation context.
 MenuButton {
     id: root
     property string title
@@ -12,7 +14,7 @@ MenuButton {
     property var options: []
     signal picked(string value)
 
-    text: value
+    text: qsTranslate("Labels", value)
     help: title
 
     MenuSectionHeader {
@@ -28,7 +30,7 @@ MenuButton {
             readonly property string optionText: typeof modelData === "string" ? modelData : modelData.text
             readonly property string optionSymbol: typeof modelData === "string" ? "" : (modelData.symbol || "")
             objectName: root.objectName.length > 0 ? root.objectName + "Option" + index : ""
-            text: optionText
+            text: qsTranslate("Labels", optionText)
             // Not checkable: choosing the current option again must not untick it.
             checked: optionText === root.value
             symbol: optionSymbol

@@ -193,7 +193,7 @@ Item {
                             visible: text.length > 0
                             text: [resultRow.typeName, resultRow.chapter].filter(t => t.length > 0).join(" · ")
                                   + (resultRow.selectedText.length > 0 && resultRow.note.length > 0
-                                     ? " · Note: " + resultRow.note : "")
+                                     ? " · " + qsTr("Note: %1").arg(resultRow.note) : "")
                             elide: Text.ElideRight
                             font.pixelSize: theme.caption
                             color: theme.secondaryText

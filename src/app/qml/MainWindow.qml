@@ -145,7 +145,7 @@ ApplicationWindow {
     function showPreferencesNotice() {
         const notice = content.controller.displaySettings ? content.controller.displaySettings.unreadablePreferencesNotice : ""
         if (notice !== "")
-            preferencesAlert.show("Preferences Reset", notice)
+            preferencesAlert.show(qsTr("Preferences Reset"), notice)
     }
     Component.onCompleted: showPreferencesNotice()
 }

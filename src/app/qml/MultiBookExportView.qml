@@ -27,7 +27,7 @@ Sheet {
         if (error.length === 0)
             sheet.close()
         else
-            errorAlert.show("Couldn’t Export Books", error)
+            errorAlert.show(qsTr("Couldn’t Export Books"), error)
     }
 
     Component.onCompleted: {

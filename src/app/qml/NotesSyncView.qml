@@ -35,7 +35,7 @@ Sheet {
             Text {
                 objectName: "notesFolderText"
                 Layout.fillWidth: true
-                text: sheet.sync && sheet.sync.folder.length > 0 ? sheet.sync.folder : "No folder chosen yet."
+                text: sheet.sync && sheet.sync.folder.length > 0 ? sheet.sync.folder : qsTr("No folder chosen yet.")
                 font.pixelSize: theme.body
                 color: theme.text
                 elide: Text.ElideMiddle
@@ -56,7 +56,7 @@ Sheet {
             }
             Text {
                 objectName: "syncProgressText"
-                text: sheet.sync ? "Syncing " + sheet.sync.done + " of " + sheet.sync.total + " books…" : ""
+                text: sheet.sync ? qsTr("Syncing %1 of %n books…", "", sheet.sync.total).arg(sheet.sync.done) : ""
                 font.pixelSize: theme.caption
                 color: theme.secondaryText
             }

@@ -95,7 +95,7 @@ Item {
         objectName: root.dialogName.length > 0 ? root.dialogName + "Replace" : ""
         property string path
         symbol: "exclamationmark.triangle"
-        title: "“" + FileManager.fileName(path) + "” already exists. Do you want to replace it?"
+        title: qsTr("“%1” already exists. Do you want to replace it?").arg(FileManager.fileName(path))
         message: qsTr("A file with the same name already exists in this folder. Replacing it will overwrite its current contents.")
         acceptText: qsTr("Replace")
         rejectText: qsTr("Cancel")

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 
 // A segmented picker: one pressed-in segment among `options`. Tab reaches the current segment,
 // Left and Right choose the neighbour.
+// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
+// are shown through the "Labels" translation context.
 Rectangle {
     id: root
     property var options: []
@@ -56,11 +58,11 @@ Rectangle {
                 hoverEnabled: true
                 // Only the chosen segment is a Tab stop; the arrows move between them.
                 focusPolicy: current ? Qt.TabFocus : Qt.NoFocus
-                text: modelData
+                text: qsTranslate("Labels", modelData)
                 checked: current
                 padding: 0
                 indicator: null
-                Accessible.name: modelData
+                Accessible.name: text
                 onClicked: if (!current) root.activated(index)
                 Keys.onLeftPressed: root.step(-1)
                 Keys.onRightPressed: root.step(1)

@@ -4,6 +4,8 @@ import QtQuick.Layouts
 
 // Mutually exclusive segments, each a label with an optional symbol: `options` is a list of
 // { text, symbol }. Tab reaches the current segment, Left and Right choose the neighbour.
+// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
+// are shown through the "Labels" translation context.
 Rectangle {
     id: root
     property var options: []
@@ -48,7 +50,7 @@ Rectangle {
                 required property int index
                 readonly property bool current: root.currentIndex === index
                 objectName: root.objectName.length > 0 ? root.objectName + "Segment" + index : ""
-                text: modelData.text
+                text: qsTranslate("Labels", modelData.text)
                 checked: current
                 padding: 0
                 indicator: null
@@ -57,7 +59,7 @@ Rectangle {
                 implicitWidth: label.implicitWidth + 24
                 hoverEnabled: true
                 focusPolicy: current ? Qt.TabFocus : Qt.NoFocus
-                Accessible.name: modelData.text
+                Accessible.name: text
                 onClicked: root.choose(index)
                 Keys.onLeftPressed: root.choose(index - 1)
                 Keys.onRightPressed: root.choose(index + 1)
@@ -79,7 +81,7 @@ Rectangle {
                             color: theme.text
                         }
                         Text {
-                            text: segment.modelData.text
+                            text: segment.text
                             font.pixelSize: theme.body
                             font.weight: segment.current ? Font.DemiBold : Font.Normal
                             color: theme.text

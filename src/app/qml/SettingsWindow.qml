@@ -37,8 +37,8 @@ ApplicationWindow {
             spacing: 4
             Repeater {
                 model: [
-                    { name: "appearanceTab", text: "Appearance", symbol: "paintbrush" },
-                    { name: "databaseTab", text: "Database", symbol: "externaldrive" }
+                    { name: "appearanceTab", text: qsTr("Appearance"), symbol: "paintbrush" },
+                    { name: "databaseTab", text: qsTr("Database"), symbol: "externaldrive" }
                 ]
                 delegate: TabButton {
                     required property var modelData

@@ -49,7 +49,7 @@ Sheet {
                 width: scroll.availableWidth - 40
                 spacing: 12
 
-                Headline { text: "Overview" }
+                Headline { text: qsTr("Overview") }
                 GridLayout {
                     Layout.fillWidth: true
                     columns: 2
@@ -193,7 +193,7 @@ Sheet {
                                 color: sheet.named(modelData.color)
                             }
                             Text {
-                                text: modelData.type
+                                text: qsTranslate("Labels", modelData.type)
                                 font.pixelSize: theme.subheadline
                                 color: theme.text
                             }

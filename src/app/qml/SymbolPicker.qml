@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A menu picker whose entries may carry a symbol: `options` is a list of { text, symbol }.
+// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
+// are shown through the "Labels" translation context.
 ComboBox {
     id: root
     property var options: []
@@ -23,7 +25,7 @@ ComboBox {
         readonly property color ink: highlighted ? palette.highlightedText : theme.text
         width: root.popup.width
         highlighted: root.highlightedIndex === index
-        Accessible.name: modelData.text
+        Accessible.name: qsTranslate("Labels", modelData.text)
         contentItem: RowLayout {
             spacing: 6
             Symbol {
@@ -34,7 +36,7 @@ ComboBox {
             }
             Text {
                 Layout.fillWidth: true
-                text: option.modelData.text
+                text: qsTranslate("Labels", option.modelData.text)
                 font.pixelSize: theme.body
                 color: option.ink
                 elide: Text.ElideRight
@@ -53,7 +55,7 @@ ComboBox {
         }
         Text {
             Layout.fillWidth: true
-            text: root.displayText
+            text: qsTranslate("Labels", root.displayText)
             font.pixelSize: theme.body
             color: theme.text
             elide: Text.ElideRight
