@@ -284,9 +284,9 @@ void KeyFrameProbe::finish()
         << figures(m_frameCpuMs) << "; wall " << figures(m_frameMs) << Qt::endl;
     out << "  key handled (model and bindings), wall: " << figures(m_handledMs) << Qt::endl;
     QStringList each;
-    for (const double ms : std::as_const(m_frameMs))
+    for (const double ms : std::as_const(m_frameCpuMs))
         each << QString::number(ms, 'f', 1);
-    out << "  each, wall: " << each.join(u' ') << Qt::endl;
+    out << "  each, CPU: " << each.join(u' ') << Qt::endl;
     QCoreApplication::exit(0);
 }
 

@@ -4,8 +4,11 @@
 #include "library/book.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <numeric>
 
 namespace pagelark {
 
@@ -119,51 +122,6 @@ QString textKey(const Annotation& annotation)
     return annotation.note.value_or(QString());
 }
 
-AnnotationListIndex::AnnotationListIndex(
-    const QList<Annotation>& annotations, const LocalizedText& text, bool ignoresAccents)
-    : m_annotations(annotations)
-    , m_text(text)
-    , m_ignoresAccents(ignoresAccents)
-    , m_foldedText(size_t(annotations.size()))
-    , m_foldedNote(size_t(annotations.size()))
-    , m_sortKey(size_t(annotations.size()))
-{ }
-
-QString AnnotationListIndex::foldedNeedle(const QString& searchText) const
-{
-    return m_ignoresAccents ? searchFolded(searchText) : m_text.fold(searchText);
-}
-
-bool AnnotationListIndex::textContains(qsizetype i, const QString& foldedNeedle) const
-{
-    const Annotation& a = m_annotations[i];
-    if (!a.selectedText)
-        return false;
-    auto& slot = m_foldedText[size_t(i)];
-    if (!slot)
-        slot = this->foldedNeedle(*a.selectedText);
-    return LocalizedText::containsFolded(*slot, foldedNeedle);
-}
-
-bool AnnotationListIndex::noteContains(qsizetype i, const QString& foldedNeedle) const
-{
-    const Annotation& a = m_annotations[i];
-    if (!a.note)
-        return false;
-    auto& slot = m_foldedNote[size_t(i)];
-    if (!slot)
-        slot = this->foldedNeedle(*a.note);
-    return LocalizedText::containsFolded(*slot, foldedNeedle);
-}
-
-const QCollatorSortKey& AnnotationListIndex::textSortKey(qsizetype i) const
-{
-    auto& slot = m_sortKey[size_t(i)];
-    if (!slot)
-        slot = m_text.sortKey(textKey(m_annotations[i]));
-    return *slot;
-}
-
 namespace {
 
 // The kind code whose type name is `name`, if any.
@@ -192,52 +150,163 @@ bool isNoteKind(std::int64_t type)
     return type == AnnotationKind::note || type == AnnotationKind::noteWithHighlight;
 }
 
-void sortPositions(QList<qsizetype>& positions, const AnnotationListIndex& index, AnnotationSortOption sort)
+void sortPositions(std::vector<qsizetype>& positions, const QList<Annotation>& annotations,
+    const std::vector<QCollatorSortKey>& textKeys, AnnotationSortOption sort)
 {
-    const QList<Annotation>& annotations = index.annotations();
     switch (sort) {
     case AnnotationSortOption::dateNewest:
     case AnnotationSortOption::dateOldest: {
         const bool newest = sort == AnnotationSortOption::dateNewest;
-        std::vector<std::pair<std::optional<double>, qsizetype>> keyed;
-        keyed.reserve(size_t(positions.size()));
-        for (const qsizetype p : positions)
-            keyed.emplace_back(annotations[p].creationDate, p);
         // Undated annotations go last under both orders.
-        std::stable_sort(keyed.begin(), keyed.end(), [newest](const auto& a, const auto& b) {
-            if (!a.first)
+        std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
+            const std::optional<double>& da = annotations[a].creationDate;
+            const std::optional<double>& db = annotations[b].creationDate;
+            if (!da)
                 return false;
-            if (!b.first)
+            if (!db)
                 return true;
-            return newest ? *a.first > *b.first : *a.first < *b.first;
+            return newest ? *da > *db : *da < *db;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            positions[qsizetype(i)] = keyed[i].second;
         break;
     }
     case AnnotationSortOption::textAZ:
     case AnnotationSortOption::textZA: {
         const bool ascending = sort == AnnotationSortOption::textAZ;
-        std::vector<std::pair<const QCollatorSortKey*, qsizetype>> keyed;
-        keyed.reserve(size_t(positions.size()));
-        for (const qsizetype p : positions)
-            keyed.emplace_back(&index.textSortKey(p), p);
-        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
-            const int order = a.first->compare(*b.first);
+        std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
+            const int order = textKeys[size_t(a)].compare(textKeys[size_t(b)]);
             return ascending ? order < 0 : order > 0;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            positions[qsizetype(i)] = keyed[i].second;
         break;
     }
     case AnnotationSortOption::readingOrder:
         // A book's annotations are kept in reading order.
-        std::sort(positions.begin(), positions.end());
         break;
     }
 }
 
+// How many needles the index remembers the matches of.
+constexpr size_t rememberedNeedles = 32;
+
 } // namespace
+
+struct AnnotationListIndex::Tables {
+    // None where the annotation has no passage, or no note.
+    std::vector<std::optional<QString>> foldedText, foldedNote;
+    std::vector<qsizetype> textAZ, textZA;
+};
+
+namespace {
+
+std::shared_ptr<const AnnotationListIndex::Tables> buildTables(const QList<Annotation>& annotations,
+    const QLocale& locale, bool ignoresAccents, const std::atomic<bool>& cancelled)
+{
+    // This thread's own collator: a collator is not to be shared between threads.
+    const LocalizedText text(locale);
+    auto tables = std::make_shared<AnnotationListIndex::Tables>();
+    const size_t n = size_t(annotations.size());
+    tables->foldedText.resize(n);
+    tables->foldedNote.resize(n);
+    std::vector<QCollatorSortKey> textKeys;
+    textKeys.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return tables;
+        const Annotation& a = annotations[qsizetype(i)];
+        const auto fold = [&](const QString& s) { return ignoresAccents ? searchFolded(s) : text.fold(s); };
+        if (a.selectedText)
+            tables->foldedText[i] = fold(*a.selectedText);
+        if (a.note)
+            tables->foldedNote[i] = fold(*a.note);
+        textKeys.push_back(text.sortKey(textKey(a)));
+    }
+    for (const AnnotationSortOption sort : { AnnotationSortOption::textAZ, AnnotationSortOption::textZA }) {
+        std::vector<qsizetype>& order = sort == AnnotationSortOption::textAZ ? tables->textAZ : tables->textZA;
+        order.resize(n);
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        sortPositions(order, annotations, textKeys, sort);
+    }
+    return tables;
+}
+
+} // namespace
+
+AnnotationListIndex::AnnotationListIndex(
+    const QList<Annotation>& annotations, const LocalizedText& text, bool ignoresAccents)
+    : m_annotations(annotations)
+    , m_text(text)
+    , m_ignoresAccents(ignoresAccents)
+    , m_cancelled(std::make_shared<std::atomic<bool>>(false))
+{
+    m_building = QtConcurrent::run(QThreadPool::globalInstance(),
+        [annotations = m_annotations, locale = text.locale(), ignoresAccents, cancelled = m_cancelled] {
+            return buildTables(annotations, locale, ignoresAccents, *cancelled);
+        });
+}
+
+AnnotationListIndex::~AnnotationListIndex()
+{
+    m_cancelled->store(true);
+    m_building.waitForFinished();
+}
+
+const AnnotationListIndex::Tables& AnnotationListIndex::tables() const
+{
+    if (!m_tables)
+        m_tables = m_building.result();
+    return *m_tables;
+}
+
+QString AnnotationListIndex::foldedNeedle(const QString& searchText) const
+{
+    return m_ignoresAccents ? searchFolded(searchText) : m_text.fold(searchText);
+}
+
+const std::vector<char>& AnnotationListIndex::matches(const QString& foldedNeedle) const
+{
+    const std::vector<char>* narrower = nullptr;
+    qsizetype narrowerLength = 0;
+    for (auto it = m_matches.begin(); it != m_matches.end(); ++it) {
+        if (it->first == foldedNeedle) {
+            m_matches.splice(m_matches.begin(), m_matches, it);
+            return m_matches.front().second;
+        }
+        // What contains the longer needle contains every piece of it.
+        if (it->first.size() > narrowerLength && foldedNeedle.contains(it->first)) {
+            narrower = &it->second;
+            narrowerLength = it->first.size();
+        }
+    }
+    const Tables& t = tables();
+    const auto contains = [&](const std::optional<QString>& folded) {
+        return folded && LocalizedText::containsFolded(*folded, foldedNeedle);
+    };
+    std::vector<char> found(size_t(m_annotations.size()), 0);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (narrower && !(*narrower)[i])
+            continue;
+        found[i] = contains(t.foldedText[i]) || contains(t.foldedNote[i]);
+    }
+    m_matches.emplace_front(foldedNeedle, std::move(found));
+    if (m_matches.size() > rememberedNeedles)
+        m_matches.pop_back();
+    return m_matches.front().second;
+}
+
+const std::vector<qsizetype>& AnnotationListIndex::order(AnnotationSortOption sort) const
+{
+    if (sort == AnnotationSortOption::textAZ)
+        return tables().textAZ;
+    if (sort == AnnotationSortOption::textZA)
+        return tables().textZA;
+    // The others need no collation: sorted here, so a book opens without waiting for the worker.
+    std::optional<std::vector<qsizetype>>& slot = m_orders[size_t(sort)];
+    if (!slot) {
+        slot.emplace(size_t(m_annotations.size()));
+        std::iota(slot->begin(), slot->end(), qsizetype(0));
+        sortPositions(*slot, m_annotations, {}, sort);
+    }
+    return *slot;
+}
 
 QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, const AnnotationFilter& filter,
     std::optional<double> cutoff, const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort)
@@ -246,27 +315,33 @@ QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, c
     const bool byType = filter.selectedType != allTypesEntry;
     const std::optional<std::int64_t> kind = byType ? kindNamed(filter.selectedType) : std::nullopt;
     const bool bySearch = !filter.searchText.isEmpty();
-    const QString needle = bySearch ? index.foldedNeedle(filter.searchText) : QString();
+    const std::vector<char>* found = bySearch ? &index.matches(index.foldedNeedle(filter.searchText)) : nullptr;
     const bool byCopied = filter.hideCopiedHighlights && !copiedUuids.isEmpty();
 
     QList<qsizetype> positions;
     if (byType && !kind)
         return positions;
     positions.reserve(annotations.size());
-    for (qsizetype i = 0; i < annotations.size(); ++i) {
+    const auto consider = [&](qsizetype i) {
         const Annotation& a = annotations[i];
         if (byType && a.type != *kind)
-            continue;
+            return;
         if (cutoff && (!a.creationDate || *a.creationDate < *cutoff))
-            continue;
-        if (bySearch && !index.textContains(i, needle) && !index.noteContains(i, needle))
-            continue;
+            return;
+        if (found && !(*found)[size_t(i)])
+            return;
         if (byCopied && isHighlightKind(a.type) && a.annotationUuid && copiedUuids.contains(*a.annotationUuid))
-            continue;
+            return;
         positions.append(i);
+    };
+    // The book's order is sorted once per index: the shown ones are picked from it in order.
+    if (sort) {
+        for (const qsizetype i : index.order(*sort))
+            consider(i);
+    } else {
+        for (qsizetype i = 0; i < annotations.size(); ++i)
+            consider(i);
     }
-    if (sort)
-        sortPositions(positions, index, *sort);
     return positions;
 }
 

@@ -8,6 +8,7 @@
 #include <QCalendar>
 #include <QCollatorSortKey>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,6 +16,9 @@
 #include <QTimeZone>
 
 #include <array>
+#include <atomic>
+#include <list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -71,29 +75,43 @@ bool filtersActive(const AnnotationFilter& filter);
 // The text the text orders compare: the passage when there is one, else the note.
 QString textKey(const Annotation& annotation);
 
-// Per-annotation folded texts and collation keys, each computed at most once for the lifetime
-// of the index. The annotations must outlive it.
+// Per-annotation folded texts and the book in every order, computed once per index (the folded
+// texts and the text orders on a worker thread as soon as the index is made; the first lookup
+// that needs them waits), so that a keystroke or a sort change only walks them. The index shares the annotations, so
+// the caller's list may change.
 class AnnotationListIndex {
 public:
     // `ignoresAccents`: texts and needles are compared as the library-wide search folds them
     // (searchFolded: accents, case and compatibility forms aside).
     AnnotationListIndex(const QList<Annotation>& annotations, const LocalizedText& text, bool ignoresAccents = false);
+    ~AnnotationListIndex();
+    AnnotationListIndex(const AnnotationListIndex&) = delete;
+    AnnotationListIndex& operator=(const AnnotationListIndex&) = delete;
 
     const QList<Annotation>& annotations() const { return m_annotations; }
-    const LocalizedText& text() const { return m_text; }
     bool ignoresAccents() const { return m_ignoresAccents; }
-    // The search text as textContains and noteContains expect it.
+    // The search text as `matches` expects it.
     QString foldedNeedle(const QString& searchText) const;
-    bool textContains(qsizetype i, const QString& foldedNeedle) const;
-    bool noteContains(qsizetype i, const QString& foldedNeedle) const;
-    const QCollatorSortKey& textSortKey(qsizetype i) const;
+    // For every annotation, whether its passage or its note contains the needle. The last few
+    // needles are kept: typing on narrows the matches of a shorter needle, erasing finds them again.
+    // Valid until the next call.
+    const std::vector<char>& matches(const QString& foldedNeedle) const;
+    // Every position in the order `sort` gives (ties keep the book's order).
+    const std::vector<qsizetype>& order(AnnotationSortOption sort) const;
+
+    struct Tables;
 
 private:
-    const QList<Annotation>& m_annotations;
+    const Tables& tables() const;
+
+    const QList<Annotation> m_annotations;
     const LocalizedText& m_text;
     const bool m_ignoresAccents;
-    mutable std::vector<std::optional<QString>> m_foldedText, m_foldedNote;
-    mutable std::vector<std::optional<QCollatorSortKey>> m_sortKey;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    QFuture<std::shared_ptr<const Tables>> m_building;
+    mutable std::shared_ptr<const Tables> m_tables;
+    mutable std::list<std::pair<QString, std::vector<char>>> m_matches;
+    mutable std::array<std::optional<std::vector<qsizetype>>, allAnnotationSortOptions.size()> m_orders;
 };
 
 // Positions in `index.annotations()` of the annotations shown, in display order. `cutoff` comes

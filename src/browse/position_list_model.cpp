@@ -7,8 +7,8 @@ namespace pagelark {
 
 namespace {
 
-// Past this many separate insertions and removals a reset is cheaper for the views than
-// replaying them one by one.
+// Past this many separate insertions and removals, replaying them one by one costs the views more
+// than taking the change in three blocks.
 constexpr int maxIncrementalRuns = 256;
 
 // QList's own comparison hands memcmp a null pointer for an empty list, which sanitizers reject.
@@ -31,6 +31,50 @@ void PositionListModel::resetRows(const QList<qsizetype>& target)
     endResetModel();
 }
 
+void PositionListModel::reorderRows(const QList<qsizetype>& order, qsizetype sourceSize)
+{
+    if (sameRows(order, m_rows))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(size_t(sourceSize), -1);
+    for (qsizetype row = 0; row < order.size(); ++row)
+        newRow[size_t(order[row])] = int(row);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+        to.append(index(newRow[size_t(m_rows[old.row()])], old.column()));
+    m_rows = order;
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void PositionListModel::applyRowsInBlocks(
+    const QList<qsizetype>& target, const std::vector<char>& wanted, const std::vector<char>& shown)
+{
+    QList<qsizetype> added;
+    for (const qsizetype p : target) {
+        if (!shown[size_t(p)])
+            added.append(p);
+    }
+    if (!added.isEmpty()) {
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + added.size() - 1));
+        m_rows.append(added);
+        endInsertRows();
+    }
+    QList<qsizetype> order = target;
+    for (const qsizetype p : std::as_const(m_rows)) {
+        if (!wanted[size_t(p)])
+            order.append(p);
+    }
+    reorderRows(order, qsizetype(wanted.size()));
+    if (m_rows.size() > target.size()) {
+        beginRemoveRows({}, int(target.size()), int(m_rows.size() - 1));
+        m_rows.resize(target.size());
+        endRemoveRows();
+    }
+}
+
 bool PositionListModel::applyRows(const QList<qsizetype>& target, qsizetype sourceSize)
 {
     if (sameRows(target, m_rows))
@@ -49,7 +93,7 @@ bool PositionListModel::applyRows(const QList<qsizetype>& target, qsizetype sour
     for (qsizetype i = 0; i < target.size(); ++i)
         runs += (!shown[size_t(target[i])] && (i == 0 || shown[size_t(target[i - 1])])) ? 1 : 0;
     if (runs > maxIncrementalRuns) {
-        resetRows(target);
+        applyRowsInBlocks(target, wanted, shown);
         return true;
     }
 
@@ -73,20 +117,7 @@ bool PositionListModel::applyRows(const QList<qsizetype>& target, qsizetype sour
         if (shown[size_t(p)])
             order.append(p);
     }
-    if (!sameRows(order, m_rows)) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> newRow(n, -1);
-        for (qsizetype row = 0; row < order.size(); ++row)
-            newRow[size_t(order[row])] = int(row);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& old : from)
-            to.append(index(newRow[size_t(m_rows[old.row()])], old.column()));
-        m_rows = order;
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
+    reorderRows(order, sourceSize);
 
     // m_rows is now the part of `target` that was already shown; fill in the rest in place.
     for (qsizetype i = 0; i < target.size();) {

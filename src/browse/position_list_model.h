@@ -3,11 +3,15 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <vector>
+
 namespace pagelark {
 
 // A list model whose rows are positions into a source list held by the subclass. Moving to a new
 // set of rows is announced as removals, one reorder and insertions, so views keep their state
-// and persistent indexes follow their items; a reset is used only when that would be noisier.
+// and persistent indexes follow their items. A change scattered over many runs becomes one
+// insertion at the end, one reorder and one removal at the end: never a reset, which would make
+// a view destroy and rebuild every delegate on a keystroke.
 class PositionListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -21,8 +25,14 @@ protected:
     bool applyRows(const QList<qsizetype>& target, qsizetype sourceSize);
     // Replaces the rows with a reset (the source list itself was replaced).
     void resetRows(const QList<qsizetype>& target);
+    // `order` is a permutation of the rows.
+    void reorderRows(const QList<qsizetype>& order, qsizetype sourceSize);
 
     QList<qsizetype> m_rows;
+
+private:
+    void applyRowsInBlocks(
+        const QList<qsizetype>& target, const std::vector<char>& wanted, const std::vector<char>& shown);
 };
 
 } // namespace pagelark

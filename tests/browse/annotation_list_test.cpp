@@ -296,3 +296,33 @@ TEST(AnnotationPaneTextsTest, headerBarsScopesAndEmptyStates)
     EXPECT_TRUE(filtersActive(withSearch(" ")));
     EXPECT_TRUE(filtersActive(withType("Note")));
 }
+
+TEST(AnnotationListIndexTest, typingAndErasingKeepTheRowsAFreshIndexFinds)
+{
+    // The index remembers the matches of earlier needles and narrows from them: every step of
+    // typing, erasing and replacing must show what an index without that memory shows.
+    const QStringList words = { "River", "rivière", "quiet", "QUIETER", "lantern", "the", "Straße", "stream" };
+    QList<Annotation> annotations;
+    for (int i = 0; i < 300; ++i) {
+        const QString text = words[i % words.size()] + u' ' + words[(i * 7 + 3) % words.size()];
+        const bool hasNote = i % 5 == 0;
+        annotations.append(makeAnnotation(hasNote ? 3 : 2, double(i * 37 % 101),
+            i % 11 == 0 ? std::optional<QString>() : std::optional<QString>(text),
+            hasNote ? std::optional<QString>(words[(i + 5) % words.size()]) : std::nullopt));
+    }
+    const QStringList needles = { "r", "ri", "riv", "rive", "river", "rive", "riv", "ri", "r", "", "q", "qu", "quiet",
+        "quieter", "uiet", "e", "the", "he ", "strasse", "str", "s", "t", "te", "tern", "lantern", "antern", "" };
+    for (const bool ignoresAccents : { false, true }) {
+        const LocalizedText text(english);
+        const AnnotationListIndex remembering(annotations, text, ignoresAccents);
+        for (const AnnotationSortOption sort : allAnnotationSortOptions) {
+            for (const QString& needle : needles) {
+                const AnnotationListIndex fresh(annotations, text, ignoresAccents);
+                const AnnotationFilter filter = withSearch(needle);
+                EXPECT_EQ(filteredAnnotationPositions(remembering, filter, std::nullopt, {}, sort),
+                    filteredAnnotationPositions(fresh, filter, std::nullopt, {}, sort))
+                    << needle.toStdString() << " " << caseName(sort).toStdString() << " " << ignoresAccents;
+            }
+        }
+    }
+}

@@ -462,6 +462,7 @@ Item {
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
                 cacheBuffer: 600
+                reuseItems: true
                 // The current card is the one the keyboard works on; the keys are handled below.
                 keyNavigationEnabled: false
                 highlightFollowsCurrentItem: false
