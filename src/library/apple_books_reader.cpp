@@ -1,4 +1,5 @@
 #include "library/apple_books_reader.h"
+#include "library/annotation_row.h"
 
 #include "library/data_folder_access.h"
 #include "library/database_snapshot.h"
@@ -149,15 +150,10 @@ Book bookFromRow(const SqliteStatement& row)
     return book;
 }
 
-// False for annotation rows that are never shown: no asset ID, deleted, or neither text nor note.
 bool acceptsAnnotationRow(const SqliteStatement& row)
 {
-    if (row.isNull(0))
-        return false;
-    if (row.int32(6) == 1)
-        return false;
-    const auto hasText = [&](int column) { return !row.isNull(column) && row.byteCount(column) > 0; };
-    return hasText(1) || hasText(2);
+    constexpr AnnotationRowColumns columns { .assetId = 0, .selectedText = 1, .note = 2, .deleted = 6 };
+    return annotationRowKind(row, columns) == AnnotationRowKind::kept;
 }
 
 // Accepted annotation rows copied out of SQLite as raw bytes, decoded into `Annotation`s later.
@@ -333,6 +329,16 @@ private:
 };
 
 } // namespace
+
+AnnotationRowKind annotationRowKind(const SqliteStatement& row, const AnnotationRowColumns& columns)
+{
+    if (row.isNull(columns.assetId))
+        return AnnotationRowKind::noAssetId;
+    if (row.int32(columns.deleted) == 1)
+        return AnnotationRowKind::deleted;
+    const auto hasText = [&](int column) { return !row.isNull(column) && row.byteCount(column) > 0; };
+    return hasText(columns.selectedText) || hasText(columns.note) ? AnnotationRowKind::kept : AnnotationRowKind::empty;
+}
 
 Book placeholderBook(const QString& assetId, QList<Annotation> annotations)
 {

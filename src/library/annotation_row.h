@@ -1,0 +1,18 @@
+#pragma once
+
+namespace pagelark {
+
+class SqliteStatement;
+
+// Which rows of ZAEANNOTATION are annotations at all: the reader keeps only `kept` rows and the
+// diagnostics count the others by kind, so both go by this one rule.
+enum class AnnotationRowKind { noAssetId, deleted, empty, kept };
+struct AnnotationRowColumns {
+    int assetId;
+    int selectedText;
+    int note;
+    int deleted;
+};
+AnnotationRowKind annotationRowKind(const SqliteStatement& row, const AnnotationRowColumns& columns);
+
+} // namespace pagelark
