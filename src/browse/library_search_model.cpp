@@ -59,10 +59,9 @@ QVariant LibrarySearchModel::data(const QModelIndex& index, int role) const
     case NoteRole:
         return a.note.value_or(QString());
     case ChapterRole: {
-        if (!m_chapterTables)
-            return a.chapter.value_or(QString());
-        const std::shared_ptr<const ChapterTable> table = m_chapterTables->tableFor(book.assetId, book.path);
-        return resolveChapter(table.get(), a.locationText, a.chapter).value_or(QString());
+        const std::shared_ptr<const ChapterTable> table
+            = m_chapterTables ? m_chapterTables->tableFor(book.assetId, book.path) : nullptr;
+        return chapterToShow(table.get(), a).value_or(QString());
     }
     default:
         return {};

@@ -1,4 +1,5 @@
 #include "library/apple_books_reader.h"
+#include "library/annotation_row.h"
 
 #include "library/data_folder_access.h"
 #include "library/database_snapshot.h"
@@ -174,13 +175,10 @@ public:
     bool append(const SqliteStatement& row)
     {
         const Column assetId = column(row, 0);
-        if (!assetId.data)
-            return false;
-        if (row.int32(6) == 1)
-            return false;
         const Column selectedText = column(row, 1);
         const Column note = column(row, 2);
-        if (selectedText.size == 0 && note.size == 0)
+        if (annotationRowKind(assetId.data != nullptr, row.int32(6) == 1, selectedText.size > 0, note.size > 0)
+            != AnnotationRowKind::kept)
             return false;
         const Column location = column(row, 4);
 
@@ -412,6 +410,13 @@ private:
 };
 
 } // namespace
+
+AnnotationRowKind annotationRowKind(const SqliteStatement& row, const AnnotationRowColumns& columns)
+{
+    const auto hasText = [&](int column) { return !row.isNull(column) && row.byteCount(column) > 0; };
+    return annotationRowKind(!row.isNull(columns.assetId), row.int32(columns.deleted) == 1,
+        hasText(columns.selectedText), hasText(columns.note));
+}
 
 Book placeholderBook(const QString& assetId, QList<Annotation> annotations)
 {

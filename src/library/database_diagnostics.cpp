@@ -1,6 +1,7 @@
 #include "library/database_diagnostics.h"
 
 #include "library/apple_books_reader.h"
+#include "library/annotation_row.h"
 #include "library/database_snapshot.h"
 #include "library/sqlite_statement.h"
 
@@ -9,15 +10,6 @@
 #include <QSet>
 
 namespace pagelark {
-
-namespace {
-
-bool hasText(const SqliteStatement& row, int column)
-{
-    return !row.isNull(column) && row.byteCount(column) > 0;
-}
-
-} // namespace
 
 Result<DatabaseDiagnosticInfo, DatabaseError> collectDiagnostics(const AppleBooksReader& reader)
 {
@@ -63,17 +55,23 @@ Result<DatabaseDiagnosticInfo, DatabaseError> collectDiagnostics(const AppleBook
         int result;
         while ((result = row.step()) == SQLITE_ROW) {
             ++info.totalAnnotationsInDB;
-            if (row.isNull(0))
-                continue;
-            if (row.int32(3) == 1) {
+            constexpr AnnotationRowColumns columns { .assetId = 0, .selectedText = 1, .note = 2, .deleted = 3 };
+            switch (annotationRowKind(row, columns)) {
+            case AnnotationRowKind::noAssetId:
+                break;
+            case AnnotationRowKind::deleted:
                 ++info.deletedAnnotations;
-            } else if (hasText(row, 1) || hasText(row, 2)) {
+                break;
+            case AnnotationRowKind::empty:
+                ++info.emptyAnnotations;
+                break;
+            case AnnotationRowKind::kept: {
                 const QString assetId = row.text(0);
                 int& count = usableCounts[assetId];
                 if (count++ == 0)
                     info.assetIdsInAnnotations.append(assetId);
-            } else {
-                ++info.emptyAnnotations;
+                break;
+            }
             }
         }
         if (result != SQLITE_DONE)

@@ -37,13 +37,20 @@ void ChapterTableCache::clear()
     m_entries.clear();
 }
 
+std::optional<QString> chapterToShow(const ChapterTable* table, const Annotation& annotation)
+{
+    if (!table || table->toc.isEmpty())
+        return annotation.chapter; // nothing to place it by
+    return resolveChapter(table, annotation.locationText, annotation.chapter);
+}
+
 void resolveChapters(Book& book, ChapterTableCache& cache)
 {
     const std::shared_ptr<const ChapterTable> table = cache.tableFor(book.assetId, book.path);
     if (!table || table->toc.isEmpty())
-        return; // nothing to place: the loaded chapters stand
+        return; // nothing to place: the loaded chapters stand (and the book is not copied)
     for (Annotation& annotation : book.annotations) {
-        std::optional<QString> chapter = resolveChapter(table.get(), annotation.locationText, annotation.chapter);
+        std::optional<QString> chapter = chapterToShow(table.get(), annotation);
         if (chapter != annotation.chapter)
             annotation.chapter = std::move(chapter);
     }

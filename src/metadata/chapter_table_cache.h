@@ -36,6 +36,10 @@ private:
     QHash<QString, std::shared_ptr<Entry>> m_entries;
 };
 
+// The chapter to show for one of a book's annotations: where the book's package (`table`, may
+// be null) has a table of contents, resolveChapter decides; otherwise the loaded chapter stands.
+std::optional<QString> chapterToShow(const ChapterTable* table, const Annotation& annotation);
+
 // Names the chapter of each of the book's annotations from its package (resolveChapter, with the
 // loaded `chapter` as Apple Books' own text). Calling it again changes nothing.
 void resolveChapters(Book& book, ChapterTableCache& cache);

@@ -31,6 +31,49 @@ void appendCodePoint(QString& out, char32_t c)
     }
 }
 
+// YAML's one-letter escapes. Reading knows them all; writing uses the few that read best and
+// writes the other characters that need escaping in hex.
+struct Escape {
+    char16_t letter;
+    char32_t code;
+    bool written;
+};
+constexpr Escape escapes[] = {
+    { u'"', U'"', true },
+    { u'\\', U'\\', true },
+    { u'n', U'\n', true },
+    { u't', U'\t', true },
+    { u'r', U'\r', true },
+    { u'0', 0, true },
+    { u'a', 0x07, false },
+    { u'b', 0x08, false },
+    { u'v', 0x0B, false },
+    { u'f', 0x0C, false },
+    { u'e', 0x1B, false },
+    { u'N', 0x85, false },
+    { u'_', 0xA0, false },
+    { u'L', 0x2028, false },
+    { u'P', 0x2029, false },
+};
+
+const Escape* escapeWritten(char32_t c)
+{
+    for (const Escape& escape : escapes) {
+        if (escape.written && escape.code == c)
+            return &escape;
+    }
+    return nullptr;
+}
+
+char32_t escapeRead(char16_t letter)
+{
+    for (const Escape& escape : escapes) {
+        if (escape.letter == letter)
+            return escape.code;
+    }
+    return letter;
+}
+
 void appendHex(QString& out, char prefix, char32_t c, int digits)
 {
     out += QLatin1Char('\\');
@@ -54,27 +97,10 @@ QString yamlDoubleQuoted(const QString& text)
         } else if (QChar::isSurrogate(c)) {
             c = U'\uFFFD';
         }
-        switch (c) {
-        case U'"':
-            out += QLatin1String("\\\"");
+        if (const Escape* escape = escapeWritten(c)) {
+            out += QLatin1Char('\\');
+            out += QChar(escape->letter);
             continue;
-        case U'\\':
-            out += QLatin1String("\\\\");
-            continue;
-        case U'\n':
-            out += QLatin1String("\\n");
-            continue;
-        case U'\t':
-            out += QLatin1String("\\t");
-            continue;
-        case U'\r':
-            out += QLatin1String("\\r");
-            continue;
-        case 0:
-            out += QLatin1String("\\0");
-            continue;
-        default:
-            break;
         }
         if (printableInYaml(c))
             appendCodePoint(out, c);
@@ -105,60 +131,9 @@ std::optional<QString> unquotedDouble(QStringView body)
         if (++i >= body.size())
             return std::nullopt;
         const char16_t e = body[i].unicode();
-        int hexDigits = 0;
-        switch (e) {
-        case u'0':
-            out += QChar(u'\0');
-            break;
-        case u'a':
-            out += QChar(u'\a');
-            break;
-        case u'b':
-            out += QChar(u'\b');
-            break;
-        case u't':
-        case u'\t':
-            out += QChar(u'\t');
-            break;
-        case u'n':
-            out += QChar(u'\n');
-            break;
-        case u'v':
-            out += QChar(u'\v');
-            break;
-        case u'f':
-            out += QChar(u'\f');
-            break;
-        case u'r':
-            out += QChar(u'\r');
-            break;
-        case u'e':
-            out += QChar(0x1B);
-            break;
-        case u'N':
-            out += QChar(0x85);
-            break;
-        case u'_':
-            out += QChar(0xA0);
-            break;
-        case u'L':
-            out += QChar(0x2028);
-            break;
-        case u'P':
-            out += QChar(0x2029);
-            break;
-        case u'x':
-            hexDigits = 2;
-            break;
-        case u'u':
-            hexDigits = 4;
-            break;
-        case u'U':
-            hexDigits = 8;
-            break;
-        default:
-            out += QChar(e); // \" \\ \/ \  and the like stand for themselves
-        }
+        const int hexDigits = e == u'x' ? 2 : e == u'u' ? 4 : e == u'U' ? 8 : 0;
+        if (hexDigits == 0)
+            out += QChar(char16_t(escapeRead(e))); // \" \\ \/ \  and the like stand for themselves
         if (hexDigits > 0) {
             bool ok = false;
             const char32_t code = body.mid(i + 1, hexDigits).toUInt(&ok, 16);
