@@ -109,7 +109,7 @@ std::optional<double> dateRangeCutoff(const QString& range, const DateContext& c
 bool filtersActive(const AnnotationFilter& filter)
 {
     return filter.selectedType != allTypesEntry || filter.dateRange != allTimeEntry || !filter.searchText.isEmpty()
-        || filter.hideCopiedHighlights;
+        || filter.hideCopiedHighlights || filter.onlyRemoved;
 }
 
 QString textKey(const Annotation& annotation)
@@ -262,6 +262,8 @@ QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, c
         if (bySearch && !index.textContains(i, needle) && !index.noteContains(i, needle))
             continue;
         if (byCopied && isHighlightKind(a.type) && a.annotationUuid && copiedUuids.contains(*a.annotationUuid))
+            continue;
+        if (filter.onlyRemoved && !a.removedSince)
             continue;
         positions.append(i);
     }
