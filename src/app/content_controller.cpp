@@ -68,9 +68,12 @@ void ContentController::setLibraryStore(AppleBooksDatabase* store)
     m_store = store;
     if (store) {
         connect(store, &AppleBooksDatabase::booksChanged, this, &ContentController::takeBooks);
-        connect(store, &AppleBooksDatabase::dataSourceChanged, this,
-            [this] { m_library->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup); });
+        connect(store, &AppleBooksDatabase::dataSourceChanged, this, [this] {
+            m_library->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup);
+            m_annotations->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup);
+        });
         m_library->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
+        m_annotations->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
         // The fetch runs on a worker: it gets the reader, never the store.
         AppleBooksReader* reader = &store->reader();
         m_annotations->setRefreshHandlers(

@@ -9,6 +9,7 @@
 #include "store/apple_books_database.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace pagelark {
@@ -52,7 +53,8 @@ void DatabaseSettingsModel::setBackupStore(QObject* store)
         return;
     if (m_backup) {
         for (auto signal : { &BackupStore::bookCountChanged, &BackupStore::annotationCountChanged,
-                 &BackupStore::lastBackupDateChanged, &BackupStore::lastSaveErrorChanged })
+                 &BackupStore::removedAnnotationCountChanged, &BackupStore::lastBackupDateChanged,
+                 &BackupStore::lastSaveErrorChanged })
             connect(m_backup, signal, this, &DatabaseSettingsModel::backupChanged);
     }
     emit backupStoreChanged();
@@ -138,6 +140,15 @@ QString DatabaseSettingsModel::backupSummary() const
     if (!backup())
         return {};
     return tr("%n books · %1 annotations", nullptr, backup()->bookCount()).arg(backup()->annotationCount());
+}
+
+QString DatabaseSettingsModel::removedSummary() const
+{
+    const int removed = backup() ? backup()->removedAnnotationCount() : 0;
+    if (removed == 0)
+        return {};
+    return removed == 1 ? tr("1 highlight no longer in Apple Books is kept here")
+                        : tr("%1 highlights no longer in Apple Books are kept here").arg(removed);
 }
 
 QString DatabaseSettingsModel::lastBackedUpText() const
@@ -235,6 +246,33 @@ QString DatabaseSettingsModel::saveBackupCopy(const QString& pathOrUrl)
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
     QString error;
     return backup()->saveCopy(path, &error) ? QString() : error;
+}
+
+void DatabaseSettingsModel::mergeBackupFile(const QString& pathOrUrl)
+{
+    if (!backup() || m_mergingBackupFile)
+        return;
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    m_mergingBackupFile = true;
+    emit mergeBackupFileChanged();
+    backup()->importFileLater(path, this, [this, path](const Result<BackupImport, QString>& outcome) {
+        m_mergingBackupFile = false;
+        emit mergeBackupFileChanged();
+        if (!outcome) {
+            emit backupFileMerged(false, outcome.error());
+            return;
+        }
+        const BackupImport& added = outcome.value();
+        const QString name = QFileInfo(path).fileName();
+        const QString annotations
+            = added.annotations == 1 ? tr("1 annotation") : tr("%1 annotations").arg(added.annotations);
+        const QString books = added.books == 1 ? tr("1 book") : tr("%1 books").arg(added.books);
+        emit backupFileMerged(true,
+            added.books == 0 && added.annotations == 0
+                ? tr("The backup already held everything in “%1”.").arg(name)
+                : tr("Merged “%1”: %2 and %3 added.").arg(name, books, annotations));
+    });
 }
 
 void DatabaseSettingsModel::startLookup()

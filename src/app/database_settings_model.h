@@ -32,6 +32,7 @@ class DatabaseSettingsModel : public QObject {
     Q_PROPERTY(QString backupSummary READ backupSummary NOTIFY backupChanged)
     Q_PROPERTY(QString lastBackedUpText READ lastBackedUpText NOTIFY backupChanged)
     Q_PROPERTY(QString backupFailureText READ backupFailureText NOTIFY backupChanged)
+    Q_PROPERTY(QString removedSummary READ removedSummary NOTIFY backupChanged)
     Q_PROPERTY(bool canBackUpNow READ canBackUpNow NOTIFY libraryChanged)
     Q_PROPERTY(bool canSaveBackupAs READ canSaveBackupAs NOTIFY backupChanged)
     Q_PROPERTY(QString backupFilePath READ backupFilePath NOTIFY backupStoreChanged)
@@ -43,6 +44,7 @@ class DatabaseSettingsModel : public QObject {
     Q_PROPERTY(QString cacheFilePath READ cacheFilePath NOTIFY metadataCacheChanged)
 
     Q_PROPERTY(QString reloadSuccessMessage READ reloadSuccessMessage NOTIFY reloadSuccessMessageChanged)
+    Q_PROPERTY(bool isMergingBackupFile READ isMergingBackupFile NOTIFY mergeBackupFileChanged)
 
 public:
     explicit DatabaseSettingsModel(QObject* parent = nullptr);
@@ -63,6 +65,8 @@ public:
     QString backupSummary() const; // "12 books · 340 annotations"
     QString lastBackedUpText() const; // "Last backed up …" or "Not backed up yet"
     QString backupFailureText() const; // "Last backup failed: …", empty after a good save
+    // "37 highlights no longer in Apple Books are kept here"; empty when there are none.
+    QString removedSummary() const;
     bool canBackUpNow() const;
     bool canSaveBackupAs() const;
     QString backupFilePath() const;
@@ -75,12 +79,15 @@ public:
     QString cacheFilePath() const;
 
     QString reloadSuccessMessage() const { return m_reloadSuccessMessage; }
+    bool isMergingBackupFile() const { return m_mergingBackupFile; }
 
     // Switches the library store to a source; the store loads from it.
     Q_INVOKABLE void chooseDataSource(int source);
     Q_INVOKABLE void backUpNow();
     // Copies the backup file; empty on success, else the reason.
     Q_INVOKABLE QString saveBackupCopy(const QString& pathOrUrl);
+    // Merges a saved backup file into the backup in the background; backupFileMerged follows.
+    Q_INVOKABLE void mergeBackupFile(const QString& pathOrUrl);
     Q_INVOKABLE void startLookup();
     // Like startLookup, and books whose cached record holds nothing are looked up again.
     Q_INVOKABLE void retryBooksWithoutMetadata();
@@ -98,6 +105,9 @@ signals:
     void libraryChanged();
     void lookupChanged();
     void reloadSuccessMessageChanged();
+    void mergeBackupFileChanged();
+    // The outcome of mergeBackupFile: what it added, or why the file was refused.
+    void backupFileMerged(bool ok, const QString& message);
 
 private:
     BackupStore* backup() const;
@@ -114,6 +124,7 @@ private:
     BulkMetadataLookup* m_lookup = nullptr;
     int m_cacheCount = 0;
     QString m_reloadSuccessMessage;
+    bool m_mergingBackupFile = false;
     QMetaObject::Connection m_reloadFinished;
 };
 

@@ -112,7 +112,7 @@ std::optional<double> dateRangeCutoff(const QString& range, const DateContext& c
 bool filtersActive(const AnnotationFilter& filter)
 {
     return filter.selectedType != allTypesEntry || filter.dateRange != allTimeEntry || !filter.searchText.isEmpty()
-        || filter.hideCopiedHighlights;
+        || filter.hideCopiedHighlights || filter.onlyRemoved;
 }
 
 QString textKey(const Annotation& annotation)
@@ -331,6 +331,8 @@ QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, c
         if (found && !(*found)[size_t(i)])
             return;
         if (byCopied && isHighlightKind(a.type) && a.annotationUuid && copiedUuids.contains(*a.annotationUuid))
+            return;
+        if (filter.onlyRemoved && !a.removedSince)
             return;
         positions.append(i);
     };

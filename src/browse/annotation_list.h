@@ -65,6 +65,8 @@ struct AnnotationFilter {
     QString dateRange = allTimeEntry;
     QString searchText;
     bool hideCopiedHighlights = false;
+    // Only what the backup keeps and Apple Books no longer has (offered with the backup source).
+    bool onlyRemoved = false;
 
     bool operator==(const AnnotationFilter&) const = default;
 };

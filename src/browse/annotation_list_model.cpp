@@ -57,6 +57,8 @@ QVariant AnnotationListModel::data(const QModelIndex& index, int role) const
         return m_selection.contains(a);
     case ChapterRole:
         return a.chapter ? QVariant(*a.chapter) : QVariant();
+    case RemovedSinceRole:
+        return a.removedSince ? QVariant(*a.removedSince) : QVariant();
     case SectionRole:
         return m_sort == AnnotationSortOption::readingOrder ? a.chapter.value_or(QString()) : QString();
     default:
@@ -81,6 +83,7 @@ QHash<int, QByteArray> AnnotationListModel::roleNames() const
         { UuidRole, "uuid" },
         { IsSelectedRole, "isSelected" },
         { ChapterRole, "chapter" },
+        { RemovedSinceRole, "removedSince" },
         { SectionRole, "section" },
     };
 }
@@ -263,6 +266,25 @@ void AnnotationListModel::setHideCopiedHighlights(bool hide)
     recompute();
 }
 
+void AnnotationListModel::setViewingBackup(bool viewingBackup)
+{
+    if (viewingBackup == m_viewingBackup)
+        return;
+    m_viewingBackup = viewingBackup;
+    emit showsRemovedFilterChanged();
+    if (!viewingBackup)
+        setOnlyRemoved(false);
+}
+
+void AnnotationListModel::setOnlyRemoved(bool only)
+{
+    if (only == m_filter.onlyRemoved || (only && !m_viewingBackup))
+        return;
+    m_filter.onlyRemoved = only;
+    emit filterChanged();
+    recompute();
+}
+
 void AnnotationListModel::setAnnotationSort(AnnotationSortOption sort)
 {
     if (sort == m_sort)
@@ -368,6 +390,7 @@ void AnnotationListModel::clearFilters()
     m_filter.selectedType = allTypesEntry;
     m_filter.dateRange = allTimeEntry;
     m_filter.hideCopiedHighlights = false;
+    m_filter.onlyRemoved = false;
     if (hadHideCopied && m_hasBook && m_storeHideCopied)
         m_storeHideCopied(false, m_book.assetId);
     emit filterChanged();

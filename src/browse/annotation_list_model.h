@@ -41,6 +41,9 @@ class AnnotationListModel : public PositionListModel {
         QString selectedAnnotationType READ selectedAnnotationType WRITE setSelectedAnnotationType NOTIFY filterChanged)
     Q_PROPERTY(QString selectedDateRange READ selectedDateRange WRITE setSelectedDateRange NOTIFY filterChanged)
     Q_PROPERTY(bool hideCopiedHighlights READ hideCopiedHighlights WRITE setHideCopiedHighlights NOTIFY filterChanged)
+    // "Removed from Apple Books": offered only while the library comes from the backup.
+    Q_PROPERTY(bool showsRemovedFilter READ showsRemovedFilter NOTIFY showsRemovedFilterChanged)
+    Q_PROPERTY(bool onlyRemoved READ onlyRemoved WRITE setOnlyRemoved NOTIFY filterChanged)
     Q_PROPERTY(bool searchIgnoresAccents READ searchIgnoresAccents WRITE setSearchIgnoresAccents NOTIFY
             searchIgnoresAccentsChanged)
     Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filterChanged)
@@ -85,6 +88,7 @@ public:
         UuidRole,
         IsSelectedRole,
         ChapterRole,
+        RemovedSinceRole, // the date Apple Books was first found without it, else empty
         // The chapter heading the card's run when the pane is in reading order; empty otherwise.
         SectionRole,
     };
@@ -145,6 +149,11 @@ public:
     QString selectedDateRange() const { return m_filter.dateRange; }
     void setSelectedDateRange(const QString& range);
     bool hideCopiedHighlights() const { return m_filter.hideCopiedHighlights; }
+    bool showsRemovedFilter() const { return m_viewingBackup; }
+    // Leaving the backup also drops the filter: nothing live is ever marked removed.
+    void setViewingBackup(bool viewingBackup);
+    bool onlyRemoved() const { return m_filter.onlyRemoved; }
+    void setOnlyRemoved(bool only);
     void setHideCopiedHighlights(bool hide);
     bool filtersActive() const { return pagelark::filtersActive(m_filter); }
     bool typeFilterActive() const { return m_filter.selectedType != allTypesEntry; }
@@ -190,6 +199,7 @@ public:
 signals:
     void bookChanged();
     void filterChanged();
+    void showsRemovedFilterChanged();
     void annotationSortChanged();
     void listChanged();
     void selectionChanged();
@@ -214,6 +224,7 @@ private:
     LocalizedText m_text;
     std::unique_ptr<AnnotationListIndex> m_index;
     AnnotationFilter m_filter;
+    bool m_viewingBackup = false;
     AnnotationSortOption m_sort = AnnotationSortOption::dateNewest;
     QSet<QString> m_copied;
     AnnotationSelection m_selection;

@@ -5,6 +5,7 @@
 
 #include "app/database_settings_model.h"
 #include "app/save_location.h"
+#include "backup/backup_file.h"
 #include "platform/http_client.h"
 
 #include <QDesktopServices>
@@ -160,6 +161,78 @@ TEST_F(DatabaseTab, backupStatusActionsAndTheirEnablement)
     theme.setAppearance(QStringLiteral("Dark"));
     QTest::qWait(50);
     saveScreenshot(windowOf(window), QStringLiteral("settings-database-dark"));
+}
+
+TEST_F(DatabaseTab, countsWhatAppleBooksRemovedAndMergesASavedBackupFile)
+{
+    threeBooksAndAnOrphan();
+    rig->load();
+    openWindow();
+    EXPECT_EQ(item("removedSummary"), nullptr) << "shown only when something was removed";
+
+    const auto remove = [&](const char* uuids) {
+        ASSERT_TRUE(executeSql(rig->fixture.annotationsPath(),
+            QStringLiteral("DELETE FROM ZAEANNOTATION WHERE ZANNOTATIONUUID IN (%1)").arg(QLatin1String(uuids))));
+        // As Apple Books left it: not written afresh as rig->load() would.
+        QSignalSpy changed(&rig->database, &AppleBooksDatabase::isLoadingChanged);
+        rig->database.loadLibrary(false);
+        ASSERT_TRUE(waitFor([&] { return changed.count() >= 2 && !rig->database.isLoading(); }));
+        rig->backup.waitUntilIdle();
+    };
+    remove("'A-1'");
+    EXPECT_EQ(text("removedSummary"), "1 highlight no longer in Apple Books is kept here");
+    remove("'A-2', 'A-3', 'C-1'");
+    EXPECT_EQ(text("removedSummary"), "4 highlights no longer in Apple Books are kept here");
+    EXPECT_NE(item("removedSummary"), nullptr);
+    saveScreenshot(windowOf(window), QStringLiteral("settings-removed-status"));
+
+    // "Merge Backup File…" opens in the folder last saved into and merges the file chosen there.
+    QTemporaryDir saved;
+    BackupFile other;
+    Book book;
+    book.assetId = QStringLiteral("NEW");
+    book.title = QStringLiteral("A Book From Elsewhere");
+    Annotation kept;
+    kept.assetId = book.assetId;
+    kept.annotationUuid = QStringLiteral("NEW-1");
+    kept.selectedText = QStringLiteral("kept elsewhere");
+    kept.type = 2;
+    book.annotations = { kept };
+    mergeBooks(other, { book });
+    QFile file(saved.filePath(QStringLiteral("elsewhere.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeBackupFile(other));
+    file.close();
+    saveLocation->remember(saved.filePath(QStringLiteral("x")));
+
+    click(item("mergeBackupFileButton"));
+    QObject* dialog = findObject(window, QStringLiteral("mergeBackupDialog"));
+    ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    EXPECT_EQ(dialog->property("title").toString(), "Merge Backup File");
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (entry = item("fileDialogDelegate0")) != nullptr; }, 3000));
+    QTest::mouseDClick(windowOf(window), Qt::LeftButton, Qt::NoModifier, entry->mapToScene(QPointF(20, 8)).toPoint());
+    ASSERT_TRUE(waitFor(
+        [&] { return text("mergeBackupResult") == "Merged “elsewhere.json”: 1 book and 1 annotation added."; }, 5000))
+        << text("mergeBackupResult").toStdString();
+    EXPECT_EQ(rig->backup.bookCount(), 4);
+    EXPECT_EQ(text("backupSummary"), QStringLiteral("4 books \u00b7 7 annotations"));
+    EXPECT_FALSE(popupOpen("backupErrorAlert"));
+    saveScreenshot(windowOf(window), QStringLiteral("settings-merge-backup-file"));
+
+    // A file that is not a backup is refused, and says why.
+    QFile junk(saved.filePath(QStringLiteral("elsewhere.json")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("not a backup");
+    junk.close();
+    QMetaObject::invokeMethod(findObject(window, QStringLiteral("databaseSettingsModel")), "mergeBackupFile",
+        Q_ARG(QString, junk.fileName()));
+    ASSERT_TRUE(waitFor([&] { return popupOpen("backupErrorAlert"); }, 5000));
+    QObject* alert = findObject(window, QStringLiteral("backupErrorAlert"));
+    EXPECT_EQ(alert->property("title").toString(), "Couldn’t Merge the Backup File");
+    EXPECT_TRUE(alert->property("message").toString().contains("is not a Pagelark backup"))
+        << alert->property("message").toString().toStdString();
+    EXPECT_EQ(rig->backup.annotationCount(), 7);
 }
 
 TEST_F(DatabaseTab, reloadWithOrphansAsksFirstAndReportsWhenTheLoadHasFinished)

@@ -20,6 +20,9 @@ Rectangle {
     property bool isSelected: false
     // The chapter the passage is in; empty when unknown.
     property string chapter
+    // When Apple Books was first found without it (the backup keeps it); undefined otherwise.
+    property var removedSince: undefined
+    readonly property bool isRemoved: removedSince !== undefined && removedSince !== null
     // The card the keyboard works on in its list: only its buttons are Tab stops.
     property bool isCurrent: false
     signal toggleSelection()
@@ -247,6 +250,40 @@ Rectangle {
                 onClicked: {
                     card.used()
                     card.setCopiedMark(!card.isCopiedChecked)
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "removedBadge"
+            visible: card.isRemoved
+            implicitWidth: removedRow.implicitWidth + 14
+            implicitHeight: removedRow.implicitHeight + 6
+            radius: 5
+            color: theme.withOpacity(theme.red, 0.12)
+            readonly property color ink: theme.readable(theme.red, theme.blend(color, theme.controlBackground))
+            HoverHandler { id: removedHover }
+            ToolTip.visible: removedHover.hovered
+            ToolTip.text: card.isRemoved
+                ? qsTr("Apple Books no longer has this annotation (first found missing on %1). The backup keeps it.")
+                    .arg(card.removedSince.toLocaleDateString(Qt.locale(), Locale.ShortFormat))
+                : ""
+            ToolTip.delay: 500
+            RowLayout {
+                id: removedRow
+                anchors.centerIn: parent
+                spacing: 4
+                Symbol {
+                    name: "trash"
+                    size: 11
+                    color: parent.parent.ink
+                }
+                Text {
+                    objectName: "removedLabel"
+                    text: qsTr("Removed from Apple Books")
+                    font.pixelSize: theme.caption
+                    font.weight: Font.DemiBold
+                    color: parent.parent.ink
                 }
             }
         }

@@ -390,6 +390,19 @@ Item {
                         ToolTip.text: qsTr("Hide highlights you have already marked as copied")
                         ToolTip.delay: 600
                     }
+                    AppMenuItem {
+                        objectName: "onlyRemovedItem"
+                        visible: root.pane !== null && root.pane.showsRemovedFilter
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Removed from Apple Books")
+                        symbol: "trash"
+                        checkable: true
+                        checked: root.pane !== null && root.pane.onlyRemoved
+                        onTriggered: root.pane.onlyRemoved = checked
+                        ToolTip.visible: hovered
+                        ToolTip.text: qsTr("Show only what the backup keeps and Apple Books no longer has")
+                        ToolTip.delay: 600
+                    }
                     AppMenuSeparator {}
                     AppMenuItem {
                         objectName: "clearCopiedItem"
@@ -575,6 +588,7 @@ Item {
                         annotationUuid: cardHolder.model.uuid || ""
                         isSelected: cardHolder.model.isSelected
                         chapter: cardHolder.model.chapter || ""
+                        removedSince: cardHolder.model.removedSince
                         isCurrent: cardHolder.ListView.isCurrentItem
                         onToggleSelection: {
                             cardList.currentIndex = cardHolder.index

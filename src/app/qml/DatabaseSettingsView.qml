@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Pagelark
 
@@ -13,6 +14,8 @@ ScrollView {
     property var backupStore: null
     property var metadataCache: null
     readonly property alias model: dbModel
+    // What the last Merge Backup File… added.
+    property string mergeMessage
 
     contentWidth: availableWidth
     // Given with the width: the automatic height is not kept up once the width is set.
@@ -99,6 +102,15 @@ ScrollView {
                         color: theme.text
                     }
                     Text {
+                        objectName: "removedSummary"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: dbModel.removedSummary
+                        font.pixelSize: theme.caption
+                        color: theme.secondaryText
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
                         objectName: "lastBackedUp"
                         text: dbModel.lastBackedUpText
                         font.pixelSize: theme.caption
@@ -142,6 +154,28 @@ ScrollView {
                         enabled: dbModel.canSaveBackupAs
                         onClicked: saveBackupDialog.ask(dbModel.proposedBackupName)
                     }
+                    ActionButton {
+                        objectName: "mergeBackupFileButton"
+                        text: qsTr("Merge Backup File…")
+                        symbol: "doc.text"
+                        help: qsTr("Add what a saved backup file holds to this backup; nothing here is removed or replaced")
+                        enabled: root.backupStore !== null && !dbModel.isMergingBackupFile
+                        onClicked: {
+                            root.mergeMessage = ""
+                            mergeBackupDialog.currentFolder = saveBackupDialog.startFolder()
+                            mergeBackupDialog.open()
+                        }
+                    }
+                }
+            }
+            FormRow {
+                visible: mergeResult.text.length > 0
+                StatusLine {
+                    id: mergeResult
+                    objectName: "mergeBackupResult"
+                    Layout.fillWidth: true
+                    symbol: dbModel.isMergingBackupFile ? "arrow.clockwise" : "checkmark.circle"
+                    text: dbModel.isMergingBackupFile ? qsTr("Merging the backup file…") : root.mergeMessage
                 }
             }
             FormRow {
@@ -397,6 +431,40 @@ ScrollView {
             const error = dbModel.saveBackupCopy(path)
             if (error.length > 0)
                 errorAlert.show(qsTr("Couldn’t Save the Backup"), error)
+        }
+    }
+
+    FileDialog {
+        id: mergeBackupDialog
+        objectName: "mergeBackupDialog"
+        title: qsTr("Merge Backup File")
+        fileMode: FileDialog.OpenFile
+        acceptLabel: qsTr("Merge")
+        nameFilters: [qsTr("JSON (*.json)"), qsTr("All files (*)")]
+        onAccepted: dbModel.mergeBackupFile(selectedFile)
+    }
+    FileDialogAssist {
+        dialog: mergeBackupDialog
+        messageItem: mergeBackupMessage
+    }
+    Label {
+        id: mergeBackupMessage
+        visible: false
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 6
+        text: qsTr("Choose a saved backup (a Save Backup As copy, or one from another computer). What it holds is added; nothing in this backup is removed.")
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+    Connections {
+        target: dbModel
+        function onBackupFileMerged(ok, message) {
+            if (ok)
+                root.mergeMessage = message
+            else
+                errorAlert.show(qsTr("Couldn’t Merge the Backup File"), message)
         }
     }
 
