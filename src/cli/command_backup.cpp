@@ -10,6 +10,12 @@ namespace pagelark::cli {
 
 namespace {
 
+// A count in words ("%n books"), translated with its plural forms.
+QString counted(const char* text, qsizetype n)
+{
+    return QCoreApplication::translate("pagelark-cli", text, nullptr, int(n));
+}
+
 QString dateText(const QDateTime& date)
 {
     return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QCoreApplication::translate("pagelark-cli", "never");
@@ -84,10 +90,9 @@ int merge(CliContext& context, const QStringList& args)
     for (const Book& book : *books)
         annotations += book.annotations.size();
     // Always the plural in English, as this line has always read.
-    const auto manyBooks
-        = [](qsizetype n) { return QCoreApplication::translate("pagelark-cli", "%n books", nullptr, int(n)); };
+    const auto manyBooks = [](qsizetype n) { return counted(QT_TRANSLATE_NOOP("pagelark-cli", "%n books"), n); };
     const auto manyAnnotations
-        = [](qsizetype n) { return QCoreApplication::translate("pagelark-cli", "%n annotations", nullptr, int(n)); };
+        = [](qsizetype n) { return counted(QT_TRANSLATE_NOOP("pagelark-cli", "%n annotations"), n); };
     context.out() << QCoreApplication::translate("pagelark-cli", "Merged %1 with %2 into %3.")
                          .arg(manyBooks(books->size()), manyAnnotations(annotations),
                              QDir::toNativeSeparators(store.backupFileURL()))
@@ -134,18 +139,15 @@ int importBackup(CliContext& context, const QStringList& args)
         return context.fail(
             QCoreApplication::translate("pagelark-cli", "Failed to import backup: %1").arg(imported.error()));
     store.waitUntilIdle();
-    const auto count = [](const char* text, qsizetype n) {
-        return QCoreApplication::translate("pagelark-cli", text, nullptr, int(n));
-    };
     context.out() << QCoreApplication::translate("pagelark-cli", "Merged %1 into %2: %3 and %4.")
                          .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(store.backupFileURL()),
-                             count(QT_TRANSLATE_NOOP("pagelark-cli", "%n new books"), imported.value().books),
-                             count(
+                             counted(QT_TRANSLATE_NOOP("pagelark-cli", "%n new books"), imported.value().books),
+                             counted(
                                  QT_TRANSLATE_NOOP("pagelark-cli", "%n new annotations"), imported.value().annotations))
                   << '\n'
                   << QCoreApplication::translate("pagelark-cli", "The backup now holds %1 and %2.")
-                         .arg(count(QT_TRANSLATE_NOOP("pagelark-cli", "%n books"), store.bookCount()),
-                             count(QT_TRANSLATE_NOOP("pagelark-cli", "%n annotations"), store.annotationCount()))
+                         .arg(counted(QT_TRANSLATE_NOOP("pagelark-cli", "%n books"), store.bookCount()),
+                             counted(QT_TRANSLATE_NOOP("pagelark-cli", "%n annotations"), store.annotationCount()))
                   << '\n';
     return exitSuccess;
 }

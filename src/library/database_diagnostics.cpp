@@ -1,7 +1,7 @@
 #include "library/database_diagnostics.h"
 
-#include "library/apple_books_reader.h"
 #include "library/annotation_row.h"
+#include "library/apple_books_reader.h"
 #include "library/database_snapshot.h"
 #include "library/sqlite_statement.h"
 
