@@ -66,11 +66,11 @@ protected:
 TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
 {
     EXPECT_EQ(prop(app->find(QStringLiteral("bookAuthor")), "text").toString(), QStringLiteral("Henry David Thoreau"));
-    EXPECT_EQ(prop(app->find(QStringLiteral("highlightsMetric")), "count").toInt(), 2);
-    EXPECT_EQ(prop(app->find(QStringLiteral("notesWithHighlightMetric")), "count").toInt(), 1);
-    EXPECT_EQ(prop(app->find(QStringLiteral("notesMetric")), "count").toInt(), 1);
-    EXPECT_TRUE(app->find(QStringLiteral("wordsMetric"))->isVisible());
-    EXPECT_TRUE(prop(app->find(QStringLiteral("wordsDivider")), "visible").toBool());
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("highlightsMetric")), "count").toInt(), 2);
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("notesWithHighlightMetric")), "count").toInt(), 1);
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("notesMetric")), "count").toInt(), 1);
+    EXPECT_TRUE(app->findVisible(QStringLiteral("wordsMetric")) != nullptr);
+    EXPECT_NE(app->findVisible(QStringLiteral("wordsDivider")), nullptr);
     EXPECT_EQ(shown(), 4);
 
     // Top right: Refresh, Book Info, Export.
@@ -350,9 +350,9 @@ TEST(DetailPaneOfASparseBook, hidesTheZeroWordsMetricAndProposesTheWholeTitleAsT
     app.settle();
     app.click(app.findVisible(QStringLiteral("bookRow0")));
 
-    EXPECT_TRUE(app.find(QStringLiteral("highlightsMetric"))->isVisible());
-    EXPECT_FALSE(app.find(QStringLiteral("wordsMetric"))->isVisible());
-    EXPECT_FALSE(prop(app.find(QStringLiteral("wordsDivider")), "visible").toBool());
+    EXPECT_NE(app.findVisible(QStringLiteral("highlightsMetric")), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("wordsMetric")), nullptr); // no words, no figure
+    EXPECT_EQ(app.findVisible(QStringLiteral("wordsDivider")), nullptr);
 
     app.click(app.find(QStringLiteral("exportMenu")));
     QQuickItem* entry = nullptr;
