@@ -99,7 +99,7 @@ const QLocale english(QLocale::English, QLocale::UnitedStates);
 
 void sidebarCold(benchmark::State& state)
 {
-    const BookSortOption sort = allBookSortOptions[size_t(state.range(0))];
+    const BookSortOption sort = optionValues<BookSortOption>()[qsizetype(state.range(0))];
     const QList<Book>& books = library();
     qsizetype shown = 0;
     for (auto _ : state) {
@@ -108,12 +108,12 @@ void sidebarCold(benchmark::State& state)
         shown = result.size();
         benchmark::DoNotOptimize(result);
     }
-    state.SetLabel(displayName(sort).toStdString() + ", " + std::to_string(shown) + " shown");
+    state.SetLabel(optionEnglishLabel(sort).toStdString() + ", " + std::to_string(shown) + " shown");
 }
 
 void sidebarKeystroke(benchmark::State& state)
 {
-    const BookSortOption sort = allBookSortOptions[size_t(state.range(0))];
+    const BookSortOption sort = optionValues<BookSortOption>()[qsizetype(state.range(0))];
     LibraryListModel model;
     model.setLocale(english);
     model.setBooks(library());
@@ -126,14 +126,14 @@ void sidebarKeystroke(benchmark::State& state)
         model.setSearchText(searches[i++ % 2]);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    state.SetLabel(displayName(sort).toStdString());
+    state.SetLabel(optionEnglishLabel(sort).toStdString());
 }
 
 AnnotationFilter everyFilter()
 {
     AnnotationFilter filter;
-    filter.selectedType = QStringLiteral("Highlight");
-    filter.dateRange = QStringLiteral("Last Year");
+    filter.kind = AnnotationKind::highlight;
+    filter.dateRange = DateRange::LastYear;
     filter.searchText = QStringLiteral("the");
     filter.hideCopiedHighlights = true;
     return filter;
@@ -147,7 +147,7 @@ DateContext fixedNow()
 
 void annotationsCold(benchmark::State& state)
 {
-    const AnnotationSortOption sort = allAnnotationSortOptions[size_t(state.range(0))];
+    const AnnotationSortOption sort = optionValues<AnnotationSortOption>()[qsizetype(state.range(0))];
     const QSet<QString> copied = copiedQuarter();
     const AnnotationFilter filter = everyFilter();
     const DateContext now = fixedNow();
@@ -157,20 +157,20 @@ void annotationsCold(benchmark::State& state)
         shown = result.size();
         benchmark::DoNotOptimize(result);
     }
-    state.SetLabel(displayName(sort).toStdString() + ", " + std::to_string(shown) + " shown");
+    state.SetLabel(optionEnglishLabel(sort).toStdString() + ", " + std::to_string(shown) + " shown");
 }
 
 void annotationsKeystroke(benchmark::State& state)
 {
-    const AnnotationSortOption sort = allAnnotationSortOptions[size_t(state.range(0))];
+    const AnnotationSortOption sort = optionValues<AnnotationSortOption>()[qsizetype(state.range(0))];
     AnnotationListModel model;
     model.setLocale(english);
     model.setDateContextProvider(&fixedNow);
     model.setCopiedUuids(copiedQuarter());
     model.setBook(bigBook());
     model.setAnnotationSort(sort);
-    model.setSelectedAnnotationType(QStringLiteral("Highlight"));
-    model.setSelectedDateRange(QStringLiteral("Last Year"));
+    model.setKindFilter(AnnotationKind::highlight);
+    model.setDateRange(DateRange::LastYear);
     model.setHideCopiedHighlights(true);
     const QString searches[] = { QStringLiteral("th"), QStringLiteral("the") };
     model.setSearchText(searches[1]);
@@ -179,7 +179,7 @@ void annotationsKeystroke(benchmark::State& state)
         model.setSearchText(searches[i++ % 2]);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    state.SetLabel(displayName(sort).toStdString());
+    state.SetLabel(optionEnglishLabel(sort).toStdString());
 }
 
 } // namespace

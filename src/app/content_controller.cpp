@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QMetaEnum>
 #include <QUrl>
 #include <algorithm>
 
@@ -18,26 +19,9 @@ namespace pagelark {
 
 namespace {
 
-std::optional<ExportFormat> formatAt(int index)
+bool isKnown(ExportScope scope, ExportFormat format)
 {
-    const QList<ExportFormat> formats = allExportFormats();
-    if (index < 0 || index >= formats.size())
-        return std::nullopt;
-    return formats[index];
-}
-
-std::optional<ExportScope> scopeAt(int index)
-{
-    switch (index) {
-    case 0:
-        return ExportScope::all;
-    case 1:
-        return ExportScope::filtered;
-    case 2:
-        return ExportScope::selected;
-    default:
-        return std::nullopt;
-    }
+    return QMetaEnum::fromType<ExportScope>().valueToKey(int(scope)) && optionRowFor(format);
 }
 
 } // namespace
@@ -47,6 +31,7 @@ ContentController::ContentController(QObject* parent)
     , m_library(new LibraryListModel(this))
     , m_annotations(new AnnotationListModel(this))
     , m_search(new LibrarySearchModel(this))
+    , m_formatOptions(OptionListModel::of<ExportFormat>(this))
 {
     m_annotations->setChapterTables(&m_chapterTables);
     m_search->setChapterTables(&m_chapterTables);
@@ -67,11 +52,11 @@ void ContentController::setLibraryStore(AppleBooksDatabase* store)
     if (store) {
         connect(store, &AppleBooksDatabase::booksChanged, this, &ContentController::takeBooks);
         connect(store, &AppleBooksDatabase::dataSourceChanged, this, [this] {
-            m_library->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup);
-            m_annotations->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup);
+            m_library->setViewingBackup(m_store->dataSource() == AnnotationDataSource::Backup);
+            m_annotations->setViewingBackup(m_store->dataSource() == AnnotationDataSource::Backup);
         });
-        m_library->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
-        m_annotations->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
+        m_library->setViewingBackup(store->dataSource() == AnnotationDataSource::Backup);
+        m_annotations->setViewingBackup(store->dataSource() == AnnotationDataSource::Backup);
         takeBooks();
     }
     m_annotations->setLibraryStore(store);
@@ -214,46 +199,26 @@ QString ContentController::refreshShortcutText() const
     return QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText);
 }
 
-QStringList ContentController::exportFormatNames() const
+QString ContentController::suggestedExportName(ExportScope scope, ExportFormat format) const
 {
-    QStringList names;
-    for (const ExportFormat format : allExportFormats())
-        names << displayName(format);
-    return names;
-}
-
-QStringList ContentController::exportFormatSymbols() const
-{
-    QStringList symbols;
-    for (const ExportFormat format : allExportFormats())
-        symbols << symbolName(format);
-    return symbols;
-}
-
-QString ContentController::suggestedExportName(int scope, int format) const
-{
-    const auto exportScope = scopeAt(scope);
-    const auto exportFormat = formatAt(format);
-    if (!exportScope || !exportFormat)
+    if (!isKnown(scope, format))
         return QString();
-    const int count = int(m_annotations->annotationsForScope(*exportScope).size());
+    const int count = int(m_annotations->annotationsForScope(scope).size());
+    // File names carry the filters in English, as the exports' own fields do.
+    const std::optional<std::int64_t> kind = m_annotations->kindFilter();
     return suggestedFileName(m_annotations->currentBook().title, count, m_annotations->totalCount(),
-        m_annotations->selectedAnnotationType(), m_annotations->selectedDateRange(), m_annotations->searchText(),
-        *exportFormat);
+        kind ? typeName(*kind) : allTypesEntry, optionEnglishLabel(m_annotations->dateRange()),
+        m_annotations->searchText(), format);
 }
 
-QString ContentController::exportFilter(int format) const
+QString ContentController::exportFilter(ExportFormat format) const
 {
-    const auto exportFormat = formatAt(format);
-    if (!exportFormat)
-        return QString();
-    return fileDialogFilter(*exportFormat);
+    return optionRowFor(format) ? fileDialogFilter(format) : QString();
 }
 
-QString ContentController::exportExtension(int format) const
+QString ContentController::exportExtension(ExportFormat format) const
 {
-    const auto exportFormat = formatAt(format);
-    return exportFormat ? fileExtension(*exportFormat) : QString();
+    return optionRowFor(format) ? fileExtension(format) : QString();
 }
 
 void ContentController::selectRange(int anchor, int row)
@@ -269,11 +234,9 @@ void ContentController::selectRange(int anchor, int row)
     }
 }
 
-QString ContentController::saveExport(int scope, int format, const QString& destination) const
+QString ContentController::saveExport(ExportScope scope, ExportFormat format, const QString& destination) const
 {
-    const auto exportScope = scopeAt(scope);
-    const auto exportFormat = formatAt(format);
-    if (!exportScope || !exportFormat)
+    if (!isKnown(scope, format))
         return tr("Unknown export.");
     const QUrl url(destination);
     const QString path = url.isLocalFile() ? url.toLocalFile() : destination;
@@ -282,8 +245,8 @@ QString ContentController::saveExport(int scope, int format, const QString& dest
         return tr("No file name was given.");
     const ExportOptions options { .isoDates = m_settings && m_settings->isoDatesInCsv(),
         .chapters = m_settings && m_settings->includeChapterTitlesInExports() };
-    const QString text = exportText(
-        m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat, options);
+    const QString text
+        = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(scope), format, options);
     QString error;
     if (!saveBookExport(path, text, &error))
         return error.isEmpty() ? tr("The file could not be written.") : error;
