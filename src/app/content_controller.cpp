@@ -10,7 +10,6 @@
 #include "store/apple_books_database.h"
 
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QUrl>
 #include <algorithm>
 
@@ -207,11 +206,6 @@ void ContentController::showBook(const Book& book)
         return;
     }
     m_annotations->setBook(book);
-}
-
-QString ContentController::refreshShortcutText() const
-{
-    return QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText);
 }
 
 QStringList ContentController::exportFormatNames() const

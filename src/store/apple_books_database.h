@@ -30,7 +30,6 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QDateTime lastUpdateTime READ lastUpdateTime NOTIFY lastUpdateTimeChanged)
     Q_PROPERTY(int dataSource READ dataSourceIndex WRITE setDataSourceIndex NOTIFY dataSourceChanged)
-    Q_PROPERTY(QString dataSourceName READ dataSourceName NOTIFY dataSourceChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY booksChanged)
     Q_PROPERTY(int totalAnnotations READ totalAnnotations NOTIFY booksChanged)
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
@@ -63,7 +62,6 @@ public:
     AnnotationDataSource dataSource() const { return m_dataSource; }
     void setDataSource(AnnotationDataSource source);
     int dataSourceIndex() const { return int(m_dataSource); }
-    QString dataSourceName() const { return displayName(m_dataSource); } // "Apple Books", "Backup"
     void setDataSourceIndex(int index);
     // The Source controls: sets the source and, when it changed, loads from it once.
     Q_INVOKABLE void switchDataSource(int index);

@@ -131,7 +131,8 @@ Item {
     }
 
     Shortcut {
-        sequence: "Ctrl+R"
+        objectName: "refreshBookShortcut"
+        sequences: Shortcuts.keys("refreshBook")
         onActivated: root.refreshBook()
     }
 
@@ -175,7 +176,7 @@ Item {
                     objectName: "refreshBookButton"
                     symbol: "arrow.clockwise"
                     showTitle: false
-                    help: qsTr("Reload this book's annotations from the database (%1)").arg(root.controller ? root.controller.refreshShortcutText : "")
+                    help: qsTr("Reload this book's annotations from the database (%1)").arg(Shortcuts.text("refreshBook"))
                     text: qsTr("Refresh")
                     enabled: root.pane !== null && !root.pane.isRefreshing
                     onClicked: root.refreshBook()
