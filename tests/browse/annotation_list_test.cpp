@@ -326,3 +326,46 @@ TEST(AnnotationListIndexTest, typingAndErasingKeepTheRowsAFreshIndexFinds)
         }
     }
 }
+
+TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
+{
+    // The index looks for a needle by its rarest unit and checks the whole needle around it: the
+    // needle must lie inside one passage or one note, with its rare unit anywhere in it, near
+    // either end of a text, typed on from a shorter needle or looked for afresh.
+    const QChar rare(0xFFFF);
+    const QList<Annotation> annotations = {
+        makeAnnotation(3, 1.0, QStringLiteral("red fox"), QStringLiteral("lazy dog")),
+        makeAnnotation(2, 2.0, QStringLiteral("Fox"), std::nullopt),
+        makeAnnotation(1, 3.0, std::nullopt, QStringLiteral("dogma")),
+        makeAnnotation(2, 4.0, QString(), std::nullopt),
+        makeAnnotation(2, 5.0, std::nullopt, std::nullopt),
+        makeAnnotation(3, 6.0, QStringLiteral("ends in x"), QStringLiteral("x") + rare + QStringLiteral("y")),
+    };
+    const auto plain = [&](const QString& needle) {
+        QList<qsizetype> positions;
+        for (qsizetype i = 0; i < annotations.size(); ++i) {
+            const Annotation& a = annotations[i];
+            const auto holds = [&](const std::optional<QString>& s) { return s && s->toLower().contains(needle); };
+            if (holds(a.selectedText) || holds(a.note))
+                positions.append(i);
+        }
+        return positions;
+    };
+    const QStringList needles
+        = { "fox", "foxlazy", "fox lazy", "x", "xl", "xfox", "ogd", "dog", "dogm", "o", "od", "g", "x" + QString(rare),
+              "x" + QString(rare) + "y", QString(rare), "zzz", "lazy dog", "red", "y dog", "d f", "mazy" };
+    const LocalizedText text(english);
+    const AnnotationListIndex remembering(annotations, text);
+    for (const QString& needle : needles) {
+        const AnnotationListIndex fresh(annotations, text);
+        const AnnotationFilter filter = withSearch(needle);
+        EXPECT_EQ(filteredAnnotationPositions(fresh, filter, std::nullopt, {}, std::nullopt), plain(needle))
+            << needle.toStdString();
+        EXPECT_EQ(filteredAnnotationPositions(remembering, filter, std::nullopt, {}, std::nullopt), plain(needle))
+            << needle.toStdString();
+    }
+    // An empty passage counts as a text: a needle that folds to nothing finds every annotation with one.
+    const AnnotationListIndex index(annotations, text, true);
+    EXPECT_EQ(filteredAnnotationPositions(index, withSearch(QStringLiteral("\u0301")), std::nullopt, {}, std::nullopt),
+        (QList<qsizetype> { 0, 1, 2, 3, 5 }));
+}
