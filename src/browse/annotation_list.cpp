@@ -184,6 +184,23 @@ void sortPositions(std::vector<qsizetype>& positions, const QList<Annotation>& a
     }
 }
 
+// One date order from the other: the dated ones reversed, each run of equal dates turned back to
+// the book's order; the undated ones stay last, in the book's order.
+std::vector<qsizetype> oppositeDateOrder(const std::vector<qsizetype>& order, const QList<Annotation>& annotations)
+{
+    std::vector<qsizetype> opposite = order;
+    const auto undated
+        = std::find_if(opposite.begin(), opposite.end(), [&](qsizetype p) { return !annotations[p].creationDate; });
+    std::reverse(opposite.begin(), undated);
+    for (auto run = opposite.begin(); run != undated;) {
+        const double date = *annotations[*run].creationDate;
+        const auto end = std::find_if(run, undated, [&](qsizetype p) { return *annotations[p].creationDate != date; });
+        std::reverse(run, end);
+        run = end;
+    }
+    return opposite;
+}
+
 // How many needles the index remembers the matches of.
 constexpr size_t rememberedNeedles = 32;
 
@@ -350,11 +367,21 @@ const std::vector<qsizetype>& AnnotationListIndex::order(AnnotationSortOption so
         return tables().textZA;
     // The others need no collation: sorted here, so a book opens without waiting for the worker.
     std::optional<std::vector<qsizetype>>& slot = m_orders[size_t(sort)];
-    if (!slot) {
-        slot.emplace(size_t(m_annotations.size()));
-        std::iota(slot->begin(), slot->end(), qsizetype(0));
-        sortPositions(*slot, m_annotations, {}, sort);
+    if (slot)
+        return *slot;
+    const bool byDate = sort == AnnotationSortOption::dateNewest || sort == AnnotationSortOption::dateOldest;
+    const AnnotationSortOption opposite = sort == AnnotationSortOption::dateNewest ? AnnotationSortOption::dateOldest
+                                                                                   : AnnotationSortOption::dateNewest;
+    if (byDate && m_orders[size_t(opposite)]) {
+        slot.emplace(oppositeDateOrder(*m_orders[size_t(opposite)], m_annotations));
+        return *slot;
     }
+    slot.emplace(size_t(m_annotations.size()));
+    std::iota(slot->begin(), slot->end(), qsizetype(0));
+    sortPositions(*slot, m_annotations, {}, sort);
+    // The other date order follows in linear time: a sort change to it then costs no sorting.
+    if (byDate)
+        m_orders[size_t(opposite)].emplace(oppositeDateOrder(*slot, m_annotations));
     return *slot;
 }
 

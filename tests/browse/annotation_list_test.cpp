@@ -369,3 +369,23 @@ TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
     EXPECT_EQ(filteredAnnotationPositions(index, withSearch(QStringLiteral("\u0301")), std::nullopt, {}, std::nullopt),
         (QList<qsizetype> { 0, 1, 2, 3, 5 }));
 }
+
+TEST(AnnotationListIndexTest, eachDateOrderFollowsFromTheOtherAsASortGivesIt)
+{
+    // Asked for one date order, the index derives the other from it; ties on the date keep the
+    // book's order and the undated come last, exactly as sorting gives them.
+    QList<Annotation> annotations;
+    for (int i = 0; i < 200; ++i) {
+        const std::optional<double> date = i % 9 == 4 ? std::nullopt : std::optional<double>(double(i * 7 % 23));
+        annotations.append(makeAnnotation(2, date, QStringLiteral("a%1").arg(i)));
+    }
+    const LocalizedText text(english);
+    for (const auto& [first, second] :
+        { std::pair { AnnotationSortOption::dateNewest, AnnotationSortOption::dateOldest },
+            std::pair { AnnotationSortOption::dateOldest, AnnotationSortOption::dateNewest } }) {
+        const AnnotationListIndex sorted(annotations, text);
+        const AnnotationListIndex derived(annotations, text);
+        derived.order(first);
+        EXPECT_EQ(derived.order(second), sorted.order(second)) << caseName(second).toStdString();
+    }
+}
