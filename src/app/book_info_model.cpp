@@ -31,10 +31,10 @@ bool present(const std::optional<QString>& text)
 BookInfoModel::BookInfoModel(QObject* parent)
     : QObject(parent)
     , m_resolver([this](const Book& book, bool force) {
-        if (!m_client)
+        if (!m_client || !m_cache)
             return QFuture<MetadataResolution>(); // finished and cancelled: nothing to show
-        return resolveMetadata(book, force ? CacheUse::refresh : CacheUse::answer, MetadataCacheStore::shared(),
-            BookMetadataService(*m_client));
+        return resolveMetadata(
+            book, force ? CacheUse::refresh : CacheUse::answer, *m_cache, BookMetadataService(*m_client));
     })
 { }
 
@@ -105,6 +105,13 @@ void BookInfoModel::setClient(HttpClient* client)
     if (!replaceWatched(m_client, client, this))
         return;
     emit clientChanged();
+}
+
+void BookInfoModel::setCache(MetadataCacheStore* cache)
+{
+    if (!replaceWatched(m_cache, cache, this))
+        return;
+    emit cacheChanged();
 }
 
 void BookInfoModel::setActive(bool active)

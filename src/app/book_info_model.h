@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "metadata/book_metadata.h"
+#include "metadata/metadata_cache_store.h"
 #include "metadata/metadata_resolver.h"
 
 #include <QFuture>
@@ -31,6 +32,8 @@ class BookInfoModel : public QObject {
     Q_PROPERTY(QObject* settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // The online services are asked through it; without it (and without a resolver) nothing loads.
     Q_PROPERTY(pagelark::HttpClient* client READ client WRITE setClient NOTIFY clientChanged)
+    // Where answers are kept; without it nothing loads either.
+    Q_PROPERTY(pagelark::MetadataCacheStore* cache READ cache WRITE setCache NOTIFY cacheChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasMetadata READ hasMetadata NOTIFY contentChanged)
@@ -51,8 +54,7 @@ public:
     explicit BookInfoModel(QObject* parent = nullptr);
     ~BookInfoModel() override;
 
-    // Resolutions go through `resolver` (by default the shared cache and the services over
-    // `client`).
+    // Resolutions go through `resolver` (by default `cache` and the services over `client`).
     void setResolver(Resolver resolver);
 
     QObject* source() const { return m_source; }
@@ -63,6 +65,8 @@ public:
     void setSettings(QObject* settings);
     HttpClient* client() const;
     void setClient(HttpClient* client);
+    MetadataCacheStore* cache() const { return m_cache; }
+    void setCache(MetadataCacheStore* cache);
     bool active() const { return m_active; }
     void setActive(bool active);
 
@@ -86,6 +90,7 @@ signals:
     void sourceChanged();
     void settingsChanged();
     void clientChanged();
+    void cacheChanged();
     void activeChanged();
     void isLoadingChanged();
     void contentChanged();
@@ -101,6 +106,7 @@ private:
     QPointer<QObject> m_source;
     QPointer<SettingsManager> m_settings;
     QPointer<HttpClient> m_client;
+    QPointer<MetadataCacheStore> m_cache;
     Book m_book;
     bool m_hasBook = false;
     bool m_active = false;

@@ -4,8 +4,6 @@
 #include "browse/library_list_model.h"
 #include "export/book_export.h"
 #include "export/export_format.h"
-#include "library/apple_books_reader.h"
-#include "library/database_error.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
 #include "prefs/settings_manager.h"
@@ -74,21 +72,9 @@ void ContentController::setLibraryStore(AppleBooksDatabase* store)
         });
         m_library->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
         m_annotations->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
-        // The fetch runs on a worker: it gets the reader, never the store.
-        AppleBooksReader* reader = &store->reader();
-        m_annotations->setRefreshHandlers(
-            [reader](const QString& assetId) -> Result<QList<Annotation>, QString> {
-                auto result = reader->fetchAnnotations(assetId);
-                if (!result)
-                    return description(result.error());
-                return std::move(result).value();
-            },
-            [this](const Book& refreshed) {
-                if (m_store)
-                    m_store->replaceBook(refreshed);
-            });
         takeBooks();
     }
+    m_annotations->setLibraryStore(store);
     emit servicesChanged();
 }
 

@@ -19,8 +19,7 @@ namespace pagelark {
 
 // One main window's models: the sidebar's list fed from the library store and the settings,
 // the detail pane's list fed from the selected book, the copied marks and the per-book
-// preferences, with the per-book refresh writing back into the store; and the save step of
-// the pane's exports.
+// preferences; and the save step of the pane's exports.
 class ContentController : public QObject {
     Q_OBJECT
     QML_ELEMENT

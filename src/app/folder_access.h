@@ -4,6 +4,9 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace pagelark {
 
 class DataFolderAccess;
@@ -13,8 +16,10 @@ class DataFolderAccess;
 class FolderAccess : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The composition root provides the folder access")
+    QML_SINGLETON
 public:
+    // The composition root's object (see exposeServices).
+    static FolderAccess* create(QQmlEngine* engine, QJSEngine*);
     // `folderGivenForThisRun`: a folder came from the command line, so no chooser is needed.
     explicit FolderAccess(DataFolderAccess& access, bool folderGivenForThisRun = false, QObject* parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "backup/backup_store.h"
 #include "library/apple_books_reader.h"
 #include "library/data_folder_access.h"
+#include "metadata/metadata_cache_store.h"
 #include "platform/app_paths.h"
 #include "platform/http_client.h"
 #include "platform/install_layout.h"
@@ -151,7 +152,10 @@ int main(int argc, char* argv[])
     qCInfo(lcApp) << "Profile folder" << AppPaths::profileFolder() << "Apple Books folder"
                   << folderAccess.resolveDataFolder().value_or(QStringLiteral("(none granted)"));
     AppleBooksReader reader(folderAccess);
-    AppleBooksDatabase database(reader, BackupStore::shared());
+    // The two file-backed stores; the command line's context reaches the same files.
+    BackupStore& backup = BackupStore::shared();
+    MetadataCacheStore& metadataCache = MetadataCacheStore::shared();
+    AppleBooksDatabase database(reader, backup);
     SettingsManager settings(defaults);
     database.setFollowsChanges(settings.followAppleBooksChanges());
     QObject::connect(&settings, &SettingsManager::followAppleBooksChangesChanged, &database,
@@ -166,8 +170,9 @@ int main(int argc, char* argv[])
     if (folderGrant.hasGrant())
         database.loadLibraryNow(); // the window, built meanwhile, finds it loading and waits
     QQmlApplicationEngine engine;
-    exposeServices(
-        engine, { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &saveLocation, &httpClient });
+    exposeServices(engine,
+        { &theme, &settings, &copiedStore, &bookPrefs, &database, &folderGrant, &saveLocation, &httpClient, &backup,
+            &metadataCache });
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pagelark/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         qCCritical(lcApp) << "The main window could not be created";

@@ -24,6 +24,14 @@ NotesSyncController::~NotesSyncController()
     }
 }
 
+void NotesSyncController::setMetadataCache(MetadataCacheStore* cache)
+{
+    if (m_cache == cache)
+        return;
+    m_cache = cache;
+    emit servicesChanged();
+}
+
 void NotesSyncController::setLibraryStore(AppleBooksDatabase* store)
 {
     if (m_store == store)
@@ -123,9 +131,8 @@ void NotesSyncController::start()
     // then only reads and writes files.
     QList<NotesBook> books;
     books.reserve(m_store->books().size());
-    MetadataCacheStore& cache = MetadataCacheStore::shared();
     for (const Book& book : m_store->books())
-        books.append(NotesBook::from(book, cache.cachedMetadata(book.assetId)));
+        books.append(NotesBook::from(book, m_cache ? m_cache->cachedMetadata(book.assetId) : std::nullopt));
 
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_done = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metadata/metadata_cache_store.h"
 #include "prefs/settings_manager.h"
 #include "store/apple_books_database.h"
 
@@ -26,6 +27,9 @@ class NotesSyncController : public QObject {
         pagelark::AppleBooksDatabase* libraryStore READ libraryStore WRITE setLibraryStore NOTIFY servicesChanged)
     Q_PROPERTY(
         pagelark::SettingsManager* displaySettings READ displaySettings WRITE setDisplaySettings NOTIFY servicesChanged)
+    // The books' cached metadata goes into the notes' front matter.
+    Q_PROPERTY(
+        pagelark::MetadataCacheStore* metadataCache READ metadataCache WRITE setMetadataCache NOTIFY servicesChanged)
     Q_PROPERTY(QString folder READ folder NOTIFY folderChanged)
     Q_PROPERTY(QUrl folderUrl READ folderUrl NOTIFY folderChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
@@ -44,6 +48,8 @@ public:
     void setLibraryStore(AppleBooksDatabase* store);
     SettingsManager* displaySettings() const { return m_settings; }
     void setDisplaySettings(SettingsManager* settings);
+    MetadataCacheStore* metadataCache() const { return m_cache; }
+    void setMetadataCache(MetadataCacheStore* cache);
 
     QString folder() const; // the remembered folder, a local path; empty before the first sync
     QUrl folderUrl() const;
@@ -79,6 +85,7 @@ private:
 
     QPointer<AppleBooksDatabase> m_store;
     QPointer<SettingsManager> m_settings;
+    QPointer<MetadataCacheStore> m_cache;
     QThread* m_thread = nullptr;
     std::shared_ptr<std::atomic_bool> m_cancel;
     bool m_again = false;

@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace pagelark {
 
 class UserDefaults;
@@ -14,9 +17,11 @@ class UserDefaults;
 class SaveLocation : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The composition root provides the save location")
+    QML_SINGLETON
 
 public:
+    // The composition root's object (see exposeServices).
+    static SaveLocation* create(QQmlEngine* engine, QJSEngine*);
     explicit SaveLocation(UserDefaults& defaults, QObject* parent = nullptr);
 
     Q_INVOKABLE QUrl startFolder() const;

@@ -7,6 +7,9 @@
 #include <QPalette>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace pagelark {
 
 // The app's colours in the light and the dark scheme: named colours, the text levels, the
@@ -17,7 +20,7 @@ namespace pagelark {
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The composition root provides the theme")
+    QML_SINGLETON
     Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor window READ window NOTIFY changed)
@@ -62,6 +65,8 @@ class Theme : public QObject {
     Q_PROPERTY(QString digitsFamily READ digitsFamily CONSTANT)
 
 public:
+    // The composition root's object (see exposeServices).
+    static Theme* create(QQmlEngine* engine, QJSEngine*);
     // `systemIsDark` is the desktop's scheme, read once at start-up.
     explicit Theme(bool systemIsDark, QObject* parent = nullptr);
 

@@ -518,15 +518,15 @@ QList<HeaderMetric> headerMetrics(const AnnotationTally& tally)
         // Each label follows its count, shown apart from it.
         { tally.highlights,
             QCoreApplication::translate("AnnotationList", "highlights", "after a count", tally.highlights),
-            NamedColor::Yellow },
+            NamedColor::Yellow, QStringLiteral("highlights") },
         { tally.notesWithHighlight,
             QCoreApplication::translate(
                 "AnnotationList", "highlights with notes", "after a count", tally.notesWithHighlight),
-            NamedColor::Blue },
+            NamedColor::Blue, QStringLiteral("notesWithHighlight") },
         { tally.notes, QCoreApplication::translate("AnnotationList", "notes", "after a count", tally.notes),
-            NamedColor::Green },
+            NamedColor::Green, QStringLiteral("notes") },
         { tally.words, QCoreApplication::translate("AnnotationList", "words", "after a count", tally.words),
-            std::nullopt },
+            std::nullopt, QStringLiteral("words") },
     };
     QList<HeaderMetric> shown;
     for (const HeaderMetric& metric : all) {

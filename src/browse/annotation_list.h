@@ -148,6 +148,7 @@ struct HeaderMetric {
     int count = 0;
     QString label;
     std::optional<NamedColor> dot; // none for the word total, which follows a divider
+    QString key; // names the metric for the views: "highlights", "notesWithHighlight", "notes", "words"
 
     bool operator==(const HeaderMetric&) const = default;
 };

@@ -2,10 +2,7 @@
 
 #include "browse/library_list.h"
 #include "metadata/chapter_table_cache.h"
-
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include "store/apple_books_database.h"
 
 namespace pagelark {
 
@@ -61,6 +58,8 @@ QVariant AnnotationListModel::data(const QModelIndex& index, int role) const
         return a.removedSince ? QVariant(*a.removedSince) : QVariant();
     case SectionRole:
         return m_sort == AnnotationSortOption::readingOrder ? a.chapter.value_or(QString()) : QString();
+    case IsCopiedRole:
+        return a.annotationUuid && m_copied.contains(*a.annotationUuid);
     default:
         return {};
     }
@@ -85,6 +84,7 @@ QHash<int, QByteArray> AnnotationListModel::roleNames() const
         { ChapterRole, "chapter" },
         { RemovedSinceRole, "removedSince" },
         { SectionRole, "section" },
+        { IsCopiedRole, "isCopied" },
     };
 }
 
@@ -97,9 +97,6 @@ void AnnotationListModel::setBook(const Book& book)
         m_selection.clear();
         m_messageTimer.stop();
         m_refreshMessage.clear();
-        // A refresh still running belongs to the book left behind.
-        m_isRefreshing = false;
-        ++m_refreshTicket;
     }
     beginResetModel();
     m_book = book;
@@ -174,6 +171,8 @@ void AnnotationListModel::setCopiedUuids(const QSet<QString>& copied)
     if (copied == m_copied)
         return;
     m_copied = copied;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { IsCopiedRole });
     if (m_filter.hideCopiedHighlights)
         recompute();
 }
@@ -198,11 +197,35 @@ void AnnotationListModel::setLocale(const QLocale& locale)
     recompute();
 }
 
-void AnnotationListModel::setRefreshHandlers(AnnotationFetcher fetch, BookWriteBack writeBack)
+void AnnotationListModel::setLibraryStore(AppleBooksDatabase* store)
 {
-    m_fetch = std::move(fetch);
-    m_writeBack = std::move(writeBack);
+    if (store == m_store)
+        return;
+    if (m_store)
+        m_store->disconnect(this);
+    m_store = store;
+    if (store) {
+        connect(store, &AppleBooksDatabase::bookRefreshStarted, this, [this](const QString& assetId) {
+            if (!m_hasBook || assetId != m_book.assetId)
+                return;
+            m_refreshMessage.clear();
+            m_messageTimer.stop();
+            emit refreshStateChanged();
+        });
+        connect(store, &AppleBooksDatabase::bookRefreshed, this,
+            [this](const QString& assetId, bool ok) { finishRefresh(assetId, ok); });
+    }
     emit refreshStateChanged();
+}
+
+bool AnnotationListModel::canRefresh() const
+{
+    return m_hasBook && m_store;
+}
+
+bool AnnotationListModel::isRefreshing() const
+{
+    return m_hasBook && m_store && m_store->isRefreshingBook(m_book.assetId);
 }
 
 QString AnnotationListModel::displayTitle() const
@@ -222,7 +245,8 @@ QVariantList AnnotationListModel::headerMetricList() const
         list.append(QVariantMap {
             { QStringLiteral("count"), metric.count },
             { QStringLiteral("label"), metric.label },
-            { QStringLiteral("dot"), metric.dot ? int(*metric.dot) : -1 },
+            { QStringLiteral("dot"), metric.dot ? colorName(*metric.dot) : QString() },
+            { QStringLiteral("key"), metric.key },
         });
     }
     return list;
@@ -448,49 +472,24 @@ void AnnotationListModel::setRefreshMessage(const QString& message)
     emit refreshStateChanged();
 }
 
-void AnnotationListModel::refresh()
+void AnnotationListModel::finishRefresh(const QString& assetId, bool ok)
 {
-    if (!m_hasBook || !m_fetch || m_isRefreshing)
-        return;
-    m_isRefreshing = true;
-    m_refreshMessage.clear();
-    m_messageTimer.stop();
-    emit refreshStateChanged();
-
-    const Book started = m_book;
-    const quint64 ticket = ++m_refreshTicket;
-    auto* watcher = new QFutureWatcher<Result<QList<Annotation>, QString>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, started, ticket] {
-        watcher->deleteLater();
-        finishRefresh(started, ticket, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), m_fetch, started.assetId));
-}
-
-void AnnotationListModel::finishRefresh(
-    const Book& started, quint64 ticket, const Result<QList<Annotation>, QString>& result)
-{
-    const bool awaited = m_isRefreshing && ticket == m_refreshTicket;
-    if (awaited)
-        m_isRefreshing = false;
-    if (!result) {
-        if (awaited)
-            setRefreshMessage(refreshFailedMessage());
-        emit refreshStateChanged();
-        emit refreshFinished(false);
-        return;
+    if (!m_hasBook || assetId != m_book.assetId)
+        return; // the store has it; the pane shows another book
+    if (ok) {
+        // The shown book keeps its identity (and so the pane its filters and selection).
+        for (const Book& book : m_store->books()) {
+            if (book.assetId == assetId) {
+                Book refreshed = m_book;
+                refreshed.annotations = book.annotations;
+                setBook(refreshed);
+                break;
+            }
+        }
     }
-    // The re-read belongs to the book it was started for, even if another book is shown now.
-    Book refreshed = awaited ? m_book : started;
-    refreshed.annotations = result.value();
-    if (awaited) {
-        setBook(refreshed);
-        setRefreshMessage(refreshSucceededMessage(int(refreshed.annotations.size())));
-    }
+    setRefreshMessage(ok ? refreshSucceededMessage(int(m_book.annotations.size())) : refreshFailedMessage());
     emit refreshStateChanged();
-    if (m_writeBack)
-        m_writeBack(refreshed);
-    emit refreshFinished(true);
+    emit refreshFinished(ok);
 }
 
 } // namespace pagelark

@@ -6,6 +6,7 @@
 #include "library/book.h"
 #include "platform/result.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 namespace pagelark {
 
+class AppleBooksDatabase;
 class ChapterTableCache;
 
 // The detail pane: one book's annotations filtered, ordered and numbered as cards, with the
@@ -34,6 +36,8 @@ class AnnotationListModel : public PositionListModel {
     Q_PROPERTY(int notesWithHighlightCount READ notesWithHighlightCount NOTIFY bookChanged)
     Q_PROPERTY(int noteCount READ noteCount NOTIFY bookChanged)
     Q_PROPERTY(int wordTotal READ wordTotal NOTIFY bookChanged)
+    // The counts under the title, those above zero: each { count, label, dot (a colour name, empty
+    // for the word total, which follows a divider), key }.
     Q_PROPERTY(QVariantList headerMetrics READ headerMetricList NOTIFY bookChanged)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterChanged)
@@ -91,13 +95,10 @@ public:
         RemovedSinceRole, // the date Apple Books was first found without it, else empty
         // The chapter heading the card's run when the pane is in reading order; empty otherwise.
         SectionRole,
+        // Marked as copied (by its Apple Books UUID; one without a UUID never is).
+        IsCopiedRole,
     };
     Q_ENUM(Role)
-
-    // Re-reads one book's annotations; runs on a worker thread and must not touch main-thread objects.
-    using AnnotationFetcher = std::function<Result<QList<Annotation>, QString>(const QString& assetId)>;
-    // Writes a refreshed book back into the library store; runs on the main thread.
-    using BookWriteBack = std::function<void(const Book& refreshed)>;
 
     explicit AnnotationListModel(QObject* parent = nullptr);
     ~AnnotationListModel() override;
@@ -126,7 +127,9 @@ public:
     // The search compares as the library-wide search does ("cafe" finds "Café").
     bool searchIgnoresAccents() const { return m_searchIgnoresAccents; }
     void setSearchIgnoresAccents(bool ignore);
-    void setRefreshHandlers(AnnotationFetcher fetch, BookWriteBack writeBack);
+    // The store whose re-reads of the shown book the pane shows (its progress, its message and
+    // the re-read annotations); none leaves the pane without a refresh.
+    void setLibraryStore(AppleBooksDatabase* store);
     void setRefreshMessageDuration(int milliseconds) { m_messageTimer.setInterval(milliseconds); }
     int refreshMessageDuration() const { return m_messageTimer.interval(); }
 
@@ -182,9 +185,9 @@ public:
     QString selectionText() const { return pagelark::selectionText(selectedCount()); }
     QVariantList exportScopeList() const;
 
-    bool isRefreshing() const { return m_isRefreshing; }
+    bool isRefreshing() const;
     QString refreshMessage() const { return m_refreshMessage; }
-    bool canRefresh() const { return m_hasBook && bool(m_fetch); }
+    bool canRefresh() const;
 
     Q_INVOKABLE void toggleSelection(int row);
     Q_INVOKABLE void selectAll();
@@ -193,8 +196,6 @@ public:
     Q_INVOKABLE void selectNotesOnly();
     Q_INVOKABLE void deselectAll();
     Q_INVOKABLE void clearFilters();
-    // Re-reads this book from Apple Books in the background; ignored while one is running.
-    Q_INVOKABLE void refresh();
 
 signals:
     void bookChanged();
@@ -206,7 +207,7 @@ signals:
     void exportScopesChanged();
     void refreshStateChanged();
     void searchIgnoresAccentsChanged();
-    // The refreshed book, after it has been shown and written back.
+    // The store has re-read the shown book, and the pane shows the result.
     void refreshFinished(bool succeeded);
 
 private:
@@ -215,7 +216,7 @@ private:
     void updateScopes();
     void replaceSelection(AnnotationSelection selection);
     void setRefreshMessage(const QString& message);
-    void finishRefresh(const Book& started, quint64 ticket, const Result<QList<Annotation>, QString>& result);
+    void finishRefresh(const QString& assetId, bool ok);
 
     Book m_book;
     bool m_hasBook = false;
@@ -231,11 +232,7 @@ private:
     std::function<DateContext()> m_dateContext;
     std::function<bool(const QString&)> m_loadHideCopied;
     std::function<void(bool, const QString&)> m_storeHideCopied;
-    AnnotationFetcher m_fetch;
-    BookWriteBack m_writeBack;
-    bool m_isRefreshing = false;
-    // Names the refresh the pane is waiting for; another book or a newer refresh changes it.
-    quint64 m_refreshTicket = 0;
+    QPointer<AppleBooksDatabase> m_store;
     QString m_refreshMessage;
     QTimer m_messageTimer;
     QList<ExportScopeEntry> m_scopes;

@@ -76,19 +76,23 @@ QHash<int, QByteArray> LibraryListModel::roleNames() const
 
 void LibraryListModel::setBooks(QList<Book> books)
 {
+    // Read only through const access: the list is shared with the store's, and a non-const
+    // index would copy all of it.
+    const QList<Book>& incoming = books;
+    const QList<Book>& current = m_books;
     QHash<QUuid, qsizetype> positionOfId;
     positionOfId.reserve(books.size());
     bool uniqueIds = true;
     for (qsizetype i = 0; i < books.size(); ++i) {
-        if (positionOfId.contains(books[i].id))
+        if (positionOfId.contains(incoming[i].id))
             uniqueIds = false;
         else
-            positionOfId.insert(books[i].id, i);
+            positionOfId.insert(incoming[i].id, i);
     }
 
     qsizetype survivors = 0;
     for (const qsizetype p : std::as_const(m_rows))
-        survivors += positionOfId.contains(m_books[p].id) ? 1 : 0;
+        survivors += positionOfId.contains(current[p].id) ? 1 : 0;
 
     if (!uniqueIds || survivors == 0) {
         // A fresh load: every book has a new identity, nothing on screen carries over.
@@ -101,12 +105,12 @@ void LibraryListModel::setBooks(QList<Book> books)
     } else {
         // The same books again, some changed (a refreshed book written back): keep the rows.
         for (qsizetype i = m_rows.size() - 1; i >= 0;) {
-            if (positionOfId.contains(m_books[m_rows[i]].id)) {
+            if (positionOfId.contains(current[m_rows[i]].id)) {
                 --i;
                 continue;
             }
             qsizetype first = i;
-            while (first > 0 && !positionOfId.contains(m_books[m_rows[first - 1]].id))
+            while (first > 0 && !positionOfId.contains(current[m_rows[first - 1]].id))
                 --first;
             beginRemoveRows({}, int(first), int(i));
             m_rows.remove(first, i - first + 1);
@@ -116,9 +120,9 @@ void LibraryListModel::setBooks(QList<Book> books)
         qsizetype firstChanged = -1;
         qsizetype lastChanged = -1;
         for (qsizetype row = 0; row < m_rows.size(); ++row) {
-            const Book& old = m_books[m_rows[row]];
+            const Book& old = current[m_rows[row]];
             const qsizetype position = positionOfId.value(old.id);
-            if (!(old == books[position])) {
+            if (!(old == incoming[position])) {
                 firstChanged = firstChanged < 0 ? row : firstChanged;
                 lastChanged = row;
             }
@@ -303,9 +307,9 @@ void LibraryListModel::updateStatus()
 {
     int annotations = 0;
     for (const qsizetype p : std::as_const(m_rows))
-        annotations += m_books[p].annotationCount();
+        annotations += m_books.at(p).annotationCount();
     const int placeholders
-        = int(std::count_if(m_books.begin(), m_books.end(), [](const Book& b) { return b.isPlaceholder(); }));
+        = int(std::count_if(m_books.cbegin(), m_books.cend(), [](const Book& b) { return b.isPlaceholder(); }));
     const LibraryStatusLine status = libraryStatusLine(
         int(m_rows.size()), annotations, placeholders, m_filter.hideMissingBookData, m_viewingBackup);
     if (!(status == m_status)) {

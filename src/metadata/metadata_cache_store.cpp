@@ -77,9 +77,7 @@ MetadataCacheStore::MetadataCacheStore(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
     , m_disk(m_filePath)
-{
-    takeInChangesOnDisk();
-}
+{ }
 
 MetadataCacheStore::~MetadataCacheStore()
 {

@@ -21,13 +21,13 @@ class MetadataCacheStore : public QObject {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString cacheURL READ filePath CONSTANT)
 public:
-    // The process-wide store on the data folder's cache file, created (and read) on first use.
+    // The process-wide store on the data folder's cache file, created on first use.
     static MetadataCacheStore& shared();
     // The shared store if something has used it, else null (never creates it).
     static MetadataCacheStore* sharedIfCreated();
     static QString cacheURL();
 
-    // Reads `filePath` now, on the calling thread.
+    // Reads nothing yet: the file is decoded on the store's queue when first used.
     explicit MetadataCacheStore(QString filePath, QObject* parent = nullptr);
     ~MetadataCacheStore() override;
 

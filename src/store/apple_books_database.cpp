@@ -52,6 +52,48 @@ void AppleBooksDatabase::replaceBook(const Book& refreshed)
     }
 }
 
+void AppleBooksDatabase::refreshBook(const QString& assetId)
+{
+    if (assetId.isEmpty() || m_refreshing.contains(assetId))
+        return;
+    m_refreshing.insert(assetId);
+    emit bookRefreshStarted(assetId);
+    const AppleBooksReader& reader = m_reader;
+    m_pool.start([this, assetId, &reader] {
+        auto result = reader.fetchAnnotations(assetId);
+        std::optional<QList<Annotation>> annotations;
+        if (result)
+            annotations = std::move(result).value();
+        else
+            qCWarning(lcStore) << "Refreshing" << assetId << "failed:" << description(result.error());
+        QMetaObject::invokeMethod(
+            this,
+            [this, assetId, annotations = std::move(annotations)]() mutable {
+                finishRefresh(assetId, std::move(annotations));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppleBooksDatabase::finishRefresh(const QString& assetId, std::optional<QList<Annotation>> annotations)
+{
+    m_refreshing.remove(assetId);
+    int count = 0;
+    if (annotations) {
+        count = int(annotations->size());
+        // Into whatever the store holds now: a load may have replaced the books meanwhile.
+        for (const Book& book : std::as_const(m_books)) {
+            if (book.assetId == assetId) {
+                Book refreshed = book;
+                refreshed.annotations = std::move(*annotations);
+                replaceBook(refreshed);
+                break;
+            }
+        }
+    }
+    emit bookRefreshed(assetId, annotations.has_value(), count);
+}
+
 QVariantMap AppleBooksDatabase::diagnostics() const
 {
     return m_diagnosticInfo ? toJson(*m_diagnosticInfo).toVariantMap() : QVariantMap();

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -29,6 +30,7 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QDateTime lastUpdateTime READ lastUpdateTime NOTIFY lastUpdateTimeChanged)
     Q_PROPERTY(int dataSource READ dataSourceIndex WRITE setDataSourceIndex NOTIFY dataSourceChanged)
+    Q_PROPERTY(QString dataSourceName READ dataSourceName NOTIFY dataSourceChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY booksChanged)
     Q_PROPERTY(int totalAnnotations READ totalAnnotations NOTIFY booksChanged)
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
@@ -43,8 +45,11 @@ public:
 
     const QList<Book>& books() const { return m_books; }
     void setBooks(QList<Book> books);
-    // The per-book refresh: replaces the first book with the same asset ID.
-    void replaceBook(const Book& refreshed);
+
+    // Re-reads one book's annotations from Apple Books in the background and puts them in its
+    // place in the store, keeping the book's identity; ignored while that book is being re-read.
+    Q_INVOKABLE void refreshBook(const QString& assetId);
+    Q_INVOKABLE bool isRefreshingBook(const QString& assetId) const { return m_refreshing.contains(assetId); }
 
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; } // empty when absent
@@ -58,6 +63,7 @@ public:
     AnnotationDataSource dataSource() const { return m_dataSource; }
     void setDataSource(AnnotationDataSource source);
     int dataSourceIndex() const { return int(m_dataSource); }
+    QString dataSourceName() const { return displayName(m_dataSource); } // "Apple Books", "Backup"
     void setDataSourceIndex(int index);
     // The Source controls: sets the source and, when it changed, loads from it once.
     Q_INVOKABLE void switchDataSource(int index);
@@ -97,6 +103,9 @@ signals:
     void followsChangesChanged();
     // The newest load (or colour re-apply) has published its result; `ok` is false when it failed.
     void loadFinished(bool ok);
+    void bookRefreshStarted(const QString& assetId);
+    // After the store holds the re-read book (when `ok`); `count` is its number of annotations.
+    void bookRefreshed(const QString& assetId, bool ok, int count);
 
 private:
     enum class LoadKind { library, colours };
@@ -106,6 +115,8 @@ private:
     void finishDiagnostics(int generation, std::optional<DatabaseDiagnosticInfo> info, QString errorMessage);
     void updateLoading();
     void setErrorMessage(const QString& message);
+    void finishRefresh(const QString& assetId, std::optional<QList<Annotation>> annotations);
+    void replaceBook(const Book& refreshed); // the first book with the same asset ID
 
     AppleBooksReader& m_reader;
     BackupStore& m_backup;
@@ -130,6 +141,7 @@ private:
     DatabaseFileWatcher m_watcher;
     int m_diagnosticsGeneration = 0;
     bool m_diagnosticsRunning = false;
+    QSet<QString> m_refreshing; // asset IDs being re-read
 
     QThreadPool m_pool; // last: drained before the state above goes
 };

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,11 +66,11 @@ protected:
 TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
 {
     EXPECT_EQ(prop(app->find(QStringLiteral("bookAuthor")), "text").toString(), QStringLiteral("Henry David Thoreau"));
-    EXPECT_EQ(prop(app->find(QStringLiteral("highlightsMetric")), "count").toInt(), 2);
-    EXPECT_EQ(prop(app->find(QStringLiteral("notesWithHighlightMetric")), "count").toInt(), 1);
-    EXPECT_EQ(prop(app->find(QStringLiteral("notesMetric")), "count").toInt(), 1);
-    EXPECT_TRUE(app->find(QStringLiteral("wordsMetric"))->isVisible());
-    EXPECT_TRUE(prop(app->find(QStringLiteral("wordsDivider")), "visible").toBool());
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("highlightsMetric")), "count").toInt(), 2);
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("notesWithHighlightMetric")), "count").toInt(), 1);
+    EXPECT_EQ(prop(app->findVisible(QStringLiteral("notesMetric")), "count").toInt(), 1);
+    EXPECT_TRUE(app->findVisible(QStringLiteral("wordsMetric")) != nullptr);
+    EXPECT_NE(app->findVisible(QStringLiteral("wordsDivider")), nullptr);
     EXPECT_EQ(shown(), 4);
 
     // Top right: Refresh, Book Info, Export.
@@ -119,6 +120,77 @@ TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
     app->chooseMenuEntry(QStringLiteral("annotationSortPopup"), QStringLiteral("annotationSortPopupOption2"));
     EXPECT_EQ(prop(app->findVisible(QStringLiteral("card0")), "selectedText").toString(),
         QStringLiteral("I went to the woods because I wished to live deliberately."));
+}
+
+TEST_F(DetailPaneTest, removedAnnotationsCarryABadgeAndTheirOwnFilterOnlyOnTheBackupSource)
+{
+    const auto openViewOptions = [&] {
+        app->click(app->find(QStringLiteral("viewOptionsMenu")));
+        QTest::qWait(50);
+        app->settle();
+    };
+    const auto removedItemShown = [&] {
+        QQuickItem* entry = app->find(QStringLiteral("onlyRemovedItem"));
+        return entry && entry->isVisible() && entry->height() > 0;
+    };
+    openViewOptions();
+    EXPECT_FALSE(removedItemShown()) << "Apple Books itself never lacks what it shows";
+    QTest::keyClick(app->window(), Qt::Key_Escape);
+
+    // One of Walden's highlights is deleted in Apple Books; the next load marks it in the backup.
+    const auto paths = app->reader->locateDatabaseFiles();
+    ASSERT_TRUE(paths.ok());
+    ASSERT_TRUE(executeSql(paths.value().annotations, "DELETE FROM ZAEANNOTATION WHERE ZANNOTATIONUUID = 'W-4'"));
+    // loadLibrary only queues the load: wait for it to start and to finish.
+    const auto reload = [&] {
+        QSignalSpy loading(app->database.get(), &AppleBooksDatabase::isLoadingChanged);
+        app->database->loadLibrary(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 2 && !app->database->isLoading(); }, 10000));
+        app->settle();
+        app->backup->waitUntilIdle();
+    };
+    reload();
+    EXPECT_EQ(app->backup->removedAnnotationCount(), 1);
+
+    app->database->setDataSource(AnnotationDataSource::backup);
+    reload();
+    // The pane keeps the copy it held until a book is chosen: choose the backup's Walden.
+    for (int row = 0; row < 3; ++row) {
+        app->click(app->findVisible(QStringLiteral("bookRow%1").arg(row)));
+        if (prop(app->find(QStringLiteral("bookTitle")), "text").toString() == u"Walden")
+            break;
+    }
+    ASSERT_EQ(prop(app->find(QStringLiteral("bookTitle")), "text").toString(), QStringLiteral("Walden"));
+    ASSERT_EQ(shown(), 4);
+    QStringList badged;
+    for (int row = 0; row < shown(); ++row) {
+        QQuickItem* badge = cardButton(row, QStringLiteral("removedBadge"));
+        ASSERT_NE(badge, nullptr);
+        if (badge->isVisible())
+            badged << uuidAt(row);
+    }
+    EXPECT_EQ(badged, QStringList { "W-4" });
+    app->screenshot(QStringLiteral("removed-badge"));
+
+    openViewOptions();
+    ASSERT_TRUE(removedItemShown());
+    app->screenshot(QStringLiteral("removed-filter-menu"));
+    app->click(app->find(QStringLiteral("onlyRemovedItem")));
+    app->settle();
+    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(uuidAt(0), QStringLiteral("W-4"));
+    EXPECT_EQ(prop(app->find(QStringLiteral("showingCaption")), "text").toString(), QStringLiteral("Showing 1 of 4"));
+
+    // Back on Apple Books the filter goes with the source.
+    app->database->setDataSource(AnnotationDataSource::live);
+    reload();
+    EXPECT_FALSE(prop(app->find(QStringLiteral("annotationsDetailView")), "pane")
+                     .value<QObject*>()
+                     ->property("onlyRemoved")
+                     .toBool());
+    openViewOptions();
+    EXPECT_FALSE(removedItemShown());
+    QTest::keyClick(app->window(), Qt::Key_Escape);
 }
 
 TEST_F(DetailPaneTest, selectionMenuCirclesAndBars)
@@ -278,9 +350,9 @@ TEST(DetailPaneOfASparseBook, hidesTheZeroWordsMetricAndProposesTheWholeTitleAsT
     app.settle();
     app.click(app.findVisible(QStringLiteral("bookRow0")));
 
-    EXPECT_TRUE(app.find(QStringLiteral("highlightsMetric"))->isVisible());
-    EXPECT_FALSE(app.find(QStringLiteral("wordsMetric"))->isVisible());
-    EXPECT_FALSE(prop(app.find(QStringLiteral("wordsDivider")), "visible").toBool());
+    EXPECT_NE(app.findVisible(QStringLiteral("highlightsMetric")), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("wordsMetric")), nullptr); // no words, no figure
+    EXPECT_EQ(app.findVisible(QStringLiteral("wordsDivider")), nullptr);
 
     app.click(app.find(QStringLiteral("exportMenu")));
     QQuickItem* entry = nullptr;

@@ -3,16 +3,19 @@
 #include "library_fixture.h"
 
 #include "platform/app_paths.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
 #include <QQmlProperty>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <vector>
 
 namespace pagelark::test {
 
@@ -72,25 +75,28 @@ std::optional<::testing::AssertionResult> runInChildProcess(int timeoutMs)
     static const char* marker = "PAGELARK_TEST_CHILD";
     if (qEnvironmentVariableIsSet(marker))
         return std::nullopt;
+    // A window cannot be forked: the child execs a fresh copy of this program for this one test.
+    // Everything it needs is made before the fork, so the child only calls execve.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=%1.%2")
-                .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name())) });
-    if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-        return ::testing::AssertionFailure() << "the child did not finish within " << timeoutMs << " ms\n"
-                                             << child.readAll().toStdString();
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return ::testing::AssertionFailure()
-            << (child.exitStatus() == QProcess::CrashExit ? "the child crashed\n" : "the child failed\n")
-            << child.readAll().toStdString();
+    QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    QByteArray filter = QByteArray("--gtest_filter=") + test->test_suite_name() + '.' + test->name();
+    QByteArray markerSetting = QByteArray(marker) + "=1";
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(markerSetting.data());
+    environment.push_back(nullptr);
+    char* arguments[] = { program.data(), filter.data(), nullptr };
+    const std::optional<int> code = exitCodeInChild(
+        [&] {
+            execve(arguments[0], arguments, environment.data());
+            return 127;
+        },
+        timeoutMs);
+    if (!code)
+        return ::testing::AssertionFailure() << "the child crashed or was still running after " << timeoutMs << " ms";
+    if (*code != 0)
+        return ::testing::AssertionFailure() << "the child failed (exit code " << *code << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -127,6 +133,7 @@ TestServices::TestServices(const QString& grantedFolder, const QString& appearan
     folderGrant = std::make_unique<FolderAccess>(*folderAccess);
     saveLocation = std::make_unique<SaveLocation>(*defaults);
     httpClient = std::make_unique<HttpClient>();
+    metadataCache = std::make_unique<MetadataCacheStore>(profile.filePath(QStringLiteral("MetadataCache.json")));
 }
 
 TestServices::~TestServices()
@@ -140,7 +147,7 @@ TestServices::~TestServices()
 AppServices TestServices::services()
 {
     return { theme.get(), settings.get(), copiedStore.get(), bookPrefs.get(), database.get(), folderGrant.get(),
-        saveLocation.get(), httpClient.get() };
+        saveLocation.get(), httpClient.get(), backup.get(), metadataCache.get() };
 }
 
 AppUnderTest::AppUnderTest(const QString& grantedFolder, const QString& appearance, const QByteArray& preferencesFile)

@@ -78,6 +78,7 @@ struct TestServices {
     std::unique_ptr<FolderAccess> folderGrant;
     std::unique_ptr<SaveLocation> saveLocation;
     std::unique_ptr<HttpClient> httpClient;
+    std::unique_ptr<MetadataCacheStore> metadataCache;
 };
 
 // The whole application showing the main window offscreen.

@@ -320,21 +320,40 @@ TEST_F(LibraryStoreTest, switchingTheSourceLoadsOnceAndReportsTheOutcome)
     EXPECT_EQ(database.errorMessage(), "Books database not found.");
 }
 
-TEST_F(LibraryStoreTest, replaceBookSwapsTheFirstBookWithTheSameAssetId)
+TEST_F(LibraryStoreTest, refreshBookRereadsOneBookInPlaceAndAFailureChangesNothing)
 {
     addBook("A", { 2, 4 });
     addBook("B", { 2 });
     ASSERT_TRUE(fixture.write());
     load();
-    Book refreshed = *find("A");
-    refreshed.annotations.removeLast();
+    const Book before = *find("A");
+    const Book other = *find("B");
+    addBook("A", { 6 });
+    ASSERT_TRUE(fixture.write());
+
     QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
-    database.replaceBook(refreshed);
+    QSignalSpy refreshed(&database, &AppleBooksDatabase::bookRefreshed);
+    database.refreshBook("A");
+    EXPECT_TRUE(database.isRefreshingBook("A"));
+    EXPECT_FALSE(database.isRefreshingBook("B"));
+    database.refreshBook("A"); // already running: ignored
+    ASSERT_TRUE(waitFor([&] { return refreshed.count() == 1; }));
+    EXPECT_FALSE(database.isRefreshingBook("A"));
+    EXPECT_EQ(refreshed.first(), (QList<QVariant> { "A", true, 3 }));
     EXPECT_EQ(books.count(), 1);
-    EXPECT_EQ(find("A")->annotations.size(), 1);
-    EXPECT_EQ(database.totalAnnotations(), 2);
-    database.replaceBook(Book { .assetId = "UNKNOWN" });
-    EXPECT_EQ(database.books().size(), 2);
+    EXPECT_EQ(find("A")->id, before.id); // the same book, read again
+    EXPECT_EQ(uuids(*find("A")), (QStringList { "A-2", "A-4", "A-6" }));
+    EXPECT_EQ(*find("B"), other);
+    EXPECT_EQ(database.totalAnnotations(), 4);
+
+    // A book Apple Books no longer has a database for: the store keeps what it had.
+    const Book after = *find("A");
+    ASSERT_TRUE(QFile::remove(fixture.annotationsPath()));
+    database.refreshBook("A");
+    ASSERT_TRUE(waitFor([&] { return refreshed.count() == 2; }));
+    EXPECT_EQ(refreshed.last(), (QList<QVariant> { "A", false, 0 }));
+    EXPECT_EQ(books.count(), 1);
+    EXPECT_EQ(*find("A"), after);
 }
 
 TEST_F(LibraryStoreTest, aWriteToTheLogReloadsOnceAfterAQuietPeriod)

@@ -117,8 +117,18 @@ TEST_F(AnnotationListModelTest, filtersNarrowRenumberAndReportWithoutResets)
 
 TEST_F(AnnotationListModelTest, hideCopiedFollowsTheCopiedSetAndIsStoredPerBook)
 {
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.setCopiedUuids({ "u1", "u2", "u3" });
     EXPECT_EQ(model.rowCount(), 5);
+    // The cards' copied marks come from the model and redraw when the set changes.
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(2).value<QList<int>>(), QList<int> { AnnotationListModel::IsCopiedRole });
+    QStringList copiedTexts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row).data(AnnotationListModel::IsCopiedRole).toBool())
+            copiedTexts << model.index(row).data(AnnotationListModel::SelectedTextRole).toString();
+    }
+    EXPECT_EQ(copiedTexts.size(), 3); // a note too: only hiding is for highlights
     model.setHideCopiedHighlights(true);
     EXPECT_TRUE(storedHideCopied.value(model.assetId()));
     EXPECT_EQ(numberedTexts(model), QStringList({ "Remember this", "Waste no more time", "Undated passage" }));

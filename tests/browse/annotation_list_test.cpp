@@ -248,11 +248,13 @@ TEST(AnnotationPaneTextsTest, headerBarsScopesAndEmptyStates)
 {
     const AnnotationTally onlyHighlights { 3, 3, 0, 0, 12 };
     EXPECT_EQ(headerMetrics(onlyHighlights),
-        (QList<HeaderMetric> { { 3, "highlights", NamedColor::Yellow }, { 12, "words", std::nullopt } }));
+        (QList<HeaderMetric> {
+            { 3, "highlights", NamedColor::Yellow, "highlights" }, { 12, "words", std::nullopt, "words" } }));
     const AnnotationTally mixed { 4, 1, 1, 1, 0 };
     EXPECT_EQ(headerMetrics(mixed),
-        (QList<HeaderMetric> { { 1, "highlights", NamedColor::Yellow },
-            { 1, "highlights with notes", NamedColor::Blue }, { 1, "notes", NamedColor::Green } }));
+        (QList<HeaderMetric> { { 1, "highlights", NamedColor::Yellow, "highlights" },
+            { 1, "highlights with notes", NamedColor::Blue, "notesWithHighlight" },
+            { 1, "notes", NamedColor::Green, "notes" } }));
 
     EXPECT_TRUE(showsGenre(QStringLiteral("Poetry")));
     EXPECT_FALSE(showsGenre(QStringLiteral("Unknown")));

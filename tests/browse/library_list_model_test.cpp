@@ -186,6 +186,20 @@ TEST_F(LibraryListModelTest, aRefreshedBookWrittenBackUpdatesItsRowInPlace)
     EXPECT_EQ(model.availableGenres(), QStringList({ "All Genres", "Fiction", "History", "history" }));
 }
 
+TEST_F(LibraryListModelTest, keepsTheGivenBooksWithoutCopyingThem)
+{
+    // The store holds the same list: a copy on each load or write-back doubles the library in memory.
+    const QList<Book> fresh = library();
+    model.setBooks(fresh);
+    EXPECT_EQ(model.books().constData(), fresh.constData());
+
+    QList<Book> writtenBack = model.books();
+    writtenBack[0].annotations.append(makeAnnotation(2, 1000.0));
+    model.setBooks(writtenBack);
+    EXPECT_EQ(model.books().constData(), writtenBack.constData());
+    EXPECT_EQ(model.books().at(0).annotations.size(), writtenBack.at(0).annotations.size());
+}
+
 TEST_F(LibraryListModelTest, aFreshLoadResetsAndKeepsAnUnknownGenreSelected)
 {
     model.setSelectedGenre(QStringLiteral("History"));

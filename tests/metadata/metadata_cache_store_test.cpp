@@ -67,6 +67,21 @@ TEST(MetadataCacheStore, storesWritesCompactJsonAndReadsItBack)
     EXPECT_EQ(reopened.cachedMetadata(QStringLiteral("A")), record(QStringLiteral("Second")));
 }
 
+TEST(MetadataCacheStore, theFileIsReadOnFirstUseNotWhenTheStoreIsBuilt)
+{
+    // The app builds the store before its first frame, which must not wait for a large cache.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MetadataCache.json"));
+    {
+        MetadataCacheStore writer(path);
+        writer.store(record(QStringLiteral("P")), QStringLiteral("A"));
+        writer.waitUntilIdle();
+    }
+    MetadataCacheStore store(path);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(store.count(), 0) << "read when built, before the file went away";
+}
+
 TEST(MetadataCacheStore, undecodableFileIsSetAsideBeforeTheFirstSave)
 {
     const QByteArray oneBadEntry = R"({"A": {"subjects": [], "sources": []}, "B": {"subjects": []}})";

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // An alert or a confirmation: a symbol, a title, a message and one or two buttons. Return
 // chooses the default button (`acceptText`), Escape the other one, or closes a plain alert.
 Dialog {
     id: root
     property string symbol: "exclamationmark.triangle"
-    property color symbolColor: theme.orange
+    property color symbolColor: Theme.orange
     property string message
     property string acceptText: qsTr("OK")
     // Empty: the alert has only the default button.
@@ -24,10 +25,10 @@ Dialog {
     closePolicy: Popup.NoAutoClose
 
     background: Rectangle {
-        color: theme.controlBackground
+        color: Theme.controlBackground
         radius: 10
         border.width: 1
-        border.color: theme.separator
+        border.color: Theme.separator
     }
     header: Item { implicitHeight: 0 }
     contentItem: ColumnLayout {
@@ -45,15 +46,15 @@ Dialog {
             visible: root.symbol.length > 0
             name: root.symbol
             size: 36
-            color: theme.readable(root.symbolColor, theme.controlBackground, 3)
+            color: Theme.readable(root.symbolColor, Theme.controlBackground, 3)
         }
         Text {
             objectName: "alertTitle"
             Layout.fillWidth: true
             text: root.title
-            font.pixelSize: theme.headline
+            font.pixelSize: Theme.headline
             font.weight: Font.DemiBold
-            color: theme.text
+            color: Theme.text
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -62,8 +63,8 @@ Dialog {
             Layout.fillWidth: true
             visible: text.length > 0
             text: root.message
-            font.pixelSize: theme.body
-            color: theme.secondaryText
+            font.pixelSize: Theme.body
+            color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

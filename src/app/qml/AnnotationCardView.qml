@@ -32,22 +32,22 @@ Rectangle {
     property bool wasCopied: false
     // An annotation without a UUID cannot be stored as copied: its mark lives on this card only.
     property bool locallyCopied: false
-    // Follows the store, so a delegate reused for another row and "Clear All Copied Marks" redraw.
-    readonly property bool isCopiedChecked: annotationUuid.length > 0
-        ? (copiedStore.count, copiedStore.isCopied(annotationUuid))
-        : locallyCopied
+    // The model's copied mark, which follows the store: a delegate reused for another row and
+    // "Clear All Copied Marks" redraw.
+    property bool isCopied: false
+    readonly property bool isCopiedChecked: annotationUuid.length > 0 ? isCopied : locallyCopied
 
-    readonly property color cardColor: theme[Cards.cardColorName(type, colorIndex, settings.useHighlightStyleColors)]
+    readonly property color cardColor: Theme[Cards.cardColorName(type, colorIndex, Settings.useHighlightStyleColors)]
     readonly property bool hasDate: creationDate !== undefined && creationDate !== null && !isNaN(creationDate)
     // Reads dateFormatRaw so the text follows the Date Format setting.
-    readonly property string dateText: hasDate ? (settings.dateFormatRaw, settings.formatDate(creationDate)) : ""
+    readonly property string dateText: hasDate ? (Settings.dateFormatRaw, Settings.formatDate(creationDate)) : ""
     readonly property string recencyName: hasDate ? Cards.recencyColorName(creationDate) : ""
 
     implicitHeight: column.implicitHeight + 28
     radius: 10
-    color: theme.controlBackground
+    color: Theme.controlBackground
     border.width: isSelected ? 2 : 1
-    border.color: isSelected ? theme.accent : theme.hairline
+    border.color: isSelected ? Theme.accent : Theme.hairline
 
     // A screen reader reads the card as its kind, its date and its text.
     Accessible.role: Accessible.ListItem
@@ -76,7 +76,7 @@ Rectangle {
 
     function setCopiedMark(value) {
         if (annotationUuid.length > 0)
-            copiedStore.setCopied(value, annotationUuid)
+            CopiedMarks.setCopied(value, annotationUuid)
         else
             locallyCopied = value
     }
@@ -108,7 +108,7 @@ Rectangle {
                 id: selectButton
                 objectName: "selectButton"
                 symbol: card.isSelected ? "checkmark.circle.fill" : "circle"
-                symbolColor: card.isSelected ? theme.accentText : theme.secondaryText
+                symbolColor: card.isSelected ? Theme.accentText : Theme.secondaryText
                 symbolSize: 15
                 help: card.isSelected ? qsTr("Deselect this annotation") : qsTr("Select this annotation")
                 accessibleName: qsTr("Select annotation %1").arg(card.index)
@@ -123,9 +123,9 @@ Rectangle {
                 objectName: "indexLabel"
                 Layout.preferredWidth: Math.max(20, implicitWidth)
                 text: card.index
-                font.pixelSize: theme.caption
-                font.family: theme.digitsFamily
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption
+                font.family: Theme.digitsFamily
+                color: Theme.secondaryText
                 horizontalAlignment: Text.AlignLeft
                 Accessible.ignored: true
             }
@@ -134,9 +134,9 @@ Rectangle {
                 implicitWidth: kindRow.implicitWidth + 14
                 implicitHeight: kindRow.implicitHeight + 6
                 radius: 5
-                color: theme.withOpacity(card.cardColor, 0.15)
+                color: Theme.withOpacity(card.cardColor, 0.15)
                 // The label in a shade of the card colour that reads on its own tint.
-                readonly property color ink: theme.readable(card.cardColor, theme.blend(color, theme.controlBackground))
+                readonly property color ink: Theme.readable(card.cardColor, Theme.blend(color, Theme.controlBackground))
                 RowLayout {
                     id: kindRow
                     anchors.centerIn: parent
@@ -149,7 +149,7 @@ Rectangle {
                     Text {
                         objectName: "kindLabel"
                         text: card.typeName
-                        font.pixelSize: theme.caption
+                        font.pixelSize: Theme.caption
                         font.weight: Font.DemiBold
                         color: parent.parent.ink
                     }
@@ -166,8 +166,8 @@ Rectangle {
                 Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 Layout.minimumWidth: Math.min(implicitWidth, 40)
                 text: qsTr("%n words", "", card.wordCount)
-                font.pixelSize: theme.caption2
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption2
+                color: Theme.secondaryText
                 elide: Text.ElideRight
             }
             Rectangle {
@@ -177,8 +177,8 @@ Rectangle {
                 implicitWidth: 6
                 implicitHeight: 6
                 radius: 3
-                color: card.recencyName.length > 0 ? theme.readable(theme[card.recencyName], theme.controlBackground, 3)
-                                                   : theme.secondaryText
+                color: card.recencyName.length > 0 ? Theme.readable(Theme[card.recencyName], Theme.controlBackground, 3)
+                                                   : Theme.secondaryText
             }
             Text {
                 objectName: "dateText"
@@ -189,8 +189,8 @@ Rectangle {
                 Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                 Layout.minimumWidth: Math.min(implicitWidth, 40)
                 text: card.dateText
-                font.pixelSize: theme.caption2
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption2
+                color: Theme.secondaryText
                 elide: Text.ElideRight
                 HoverHandler { id: dateHover }
                 ToolTip.visible: dateHover.hovered
@@ -199,11 +199,11 @@ Rectangle {
             }
             Text {
                 objectName: "styleCode"
-                visible: settings.showStyleCodes
+                visible: Settings.showStyleCodes
                 text: qsTr("Style %1").arg(card.colorIndex === undefined || card.colorIndex === null ? "–" : card.colorIndex)
-                font.pixelSize: theme.caption2
-                font.family: theme.digitsFamily
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption2
+                font.family: Theme.digitsFamily
+                color: Theme.secondaryText
             }
             Item { Layout.fillWidth: true; Layout.preferredWidth: 0 }
             IconButton {
@@ -220,7 +220,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: "doc.on.doc"
                     size: 14
-                    color: theme.text
+                    color: Theme.text
                     opacity: 1 - checkmark.opacity
                 }
                 Symbol {
@@ -229,7 +229,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: "checkmark"
                     size: 14
-                    color: theme.readable(theme.green, theme.controlBackground, 3)
+                    color: Theme.readable(Theme.green, Theme.controlBackground, 3)
                     opacity: card.wasCopied ? 1 : 0
                     Behavior on opacity {
                         NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
@@ -240,7 +240,7 @@ Rectangle {
                 id: copiedSeal
                 objectName: "copiedSeal"
                 symbol: card.isCopiedChecked ? "checkmark.seal.fill" : "checkmark.seal"
-                symbolColor: card.isCopiedChecked ? theme.readable(theme.green, theme.controlBackground, 3) : theme.secondaryText
+                symbolColor: card.isCopiedChecked ? Theme.readable(Theme.green, Theme.controlBackground, 3) : Theme.secondaryText
                 symbolSize: 14
                 help: card.isCopiedChecked ? qsTr("Marked as copied — click to unmark") : qsTr("Mark as copied")
                 accessibleName: qsTr("Marked as copied")
@@ -260,8 +260,8 @@ Rectangle {
             implicitWidth: removedRow.implicitWidth + 14
             implicitHeight: removedRow.implicitHeight + 6
             radius: 5
-            color: theme.withOpacity(theme.red, 0.12)
-            readonly property color ink: theme.readable(theme.red, theme.blend(color, theme.controlBackground))
+            color: Theme.withOpacity(Theme.red, 0.12)
+            readonly property color ink: Theme.readable(Theme.red, Theme.blend(color, Theme.controlBackground))
             HoverHandler { id: removedHover }
             ToolTip.visible: removedHover.hovered
             ToolTip.text: card.isRemoved
@@ -281,7 +281,7 @@ Rectangle {
                 Text {
                     objectName: "removedLabel"
                     text: qsTr("Removed from Apple Books")
-                    font.pixelSize: theme.caption
+                    font.pixelSize: Theme.caption
                     font.weight: Font.DemiBold
                     color: parent.parent.ink
                 }
@@ -294,9 +294,9 @@ Rectangle {
             Layout.fillWidth: true
             text: card.chapter
             elide: Text.ElideRight
-            font.pixelSize: theme.caption
+            font.pixelSize: Theme.caption
             font.italic: true
-            color: theme.secondaryText
+            color: Theme.secondaryText
         }
 
         // The passage and the note are wrapped text whose height follows their width. They are
@@ -317,15 +317,15 @@ Rectangle {
             rightPadding: 12
             topPadding: 10
             bottomPadding: 10
-            font.pixelSize: settings.annotationTextFontSize
-            color: theme.text
-            selectionColor: theme.selection
-            selectedTextColor: theme.text
+            font.pixelSize: Settings.annotationTextFontSize
+            color: Theme.text
+            selectionColor: Theme.selection
+            selectedTextColor: Theme.text
             Accessible.ignored: true
             background: Rectangle {
                 objectName: "passage"
                 radius: 6
-                color: theme.withOpacity(card.cardColor, 0.10)
+                color: Theme.withOpacity(card.cardColor, 0.10)
                 Rectangle {
                     width: 3
                     height: parent.height
@@ -345,8 +345,8 @@ Rectangle {
                 implicitWidth: noteLabel.implicitWidth + 14
                 implicitHeight: noteLabel.implicitHeight + 6
                 radius: 6
-                color: theme.withOpacity(theme.green, 0.10)
-                readonly property color ink: theme.readable(theme.green, theme.blend(color, theme.controlBackground))
+                color: Theme.withOpacity(Theme.green, 0.10)
+                readonly property color ink: Theme.readable(Theme.green, Theme.blend(color, Theme.controlBackground))
                 RowLayout {
                     id: noteLabel
                     anchors.centerIn: parent
@@ -354,7 +354,7 @@ Rectangle {
                     Symbol { name: "text.bubble"; size: 11; color: parent.parent.ink }
                     Text {
                         text: qsTr("Note")
-                        font.pixelSize: theme.caption
+                        font.pixelSize: Theme.caption
                         font.weight: Font.DemiBold
                         color: parent.parent.ink
                     }
@@ -367,7 +367,7 @@ Rectangle {
                     Layout.fillHeight: true
                     implicitWidth: 3
                     radius: 1.5
-                    color: theme.green
+                    color: Theme.green
                 }
                 TextEdit {
                     id: noteText
@@ -379,10 +379,10 @@ Rectangle {
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: settings.annotationNoteFontSize
-                    color: theme.text
-                    selectionColor: theme.selection
-                    selectedTextColor: theme.text
+                    font.pixelSize: Settings.annotationNoteFontSize
+                    color: Theme.text
+                    selectionColor: Theme.selection
+                    selectedTextColor: Theme.text
                     Accessible.ignored: true
                 }
             }

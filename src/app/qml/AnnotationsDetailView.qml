@@ -124,9 +124,15 @@ Item {
         objectName: "exportErrorDialog"
     }
 
+    // The store re-reads the book; the pane follows the store.
+    function refreshBook() {
+        if (root.pane !== null && root.pane.canRefresh)
+            root.controller.libraryStore.refreshBook(root.pane.assetId)
+    }
+
     Shortcut {
         sequence: "Ctrl+R"
-        onActivated: root.pane.refresh()
+        onActivated: root.refreshBook()
     }
 
     ColumnLayout {
@@ -152,9 +158,9 @@ Item {
                     Layout.fillWidth: true
                     Layout.rightMargin: 6
                     text: root.pane ? root.pane.displayTitle : ""
-                    font.pixelSize: settings.bookTitleFontSize + 6
+                    font.pixelSize: Settings.bookTitleFontSize + 6
                     font.weight: Font.Bold
-                    color: theme.text
+                    color: Theme.text
                     elide: Text.ElideRight
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
@@ -172,7 +178,7 @@ Item {
                     help: qsTr("Reload this book's annotations from the database (%1)").arg(root.controller ? root.controller.refreshShortcutText : "")
                     text: qsTr("Refresh")
                     enabled: root.pane !== null && !root.pane.isRefreshing
-                    onClicked: root.pane.refresh()
+                    onClicked: root.refreshBook()
                 }
                 BookInfoButton {
                     accessibleName: qsTr("Book Info")
@@ -193,8 +199,8 @@ Item {
                 Text {
                     objectName: "bookAuthor"
                     text: root.pane ? root.pane.displayAuthor : ""
-                    font.pixelSize: settings.bookAuthorFontSize
-                    color: theme.secondaryText
+                    font.pixelSize: Settings.bookAuthorFontSize
+                    color: Theme.secondaryText
                     elide: Text.ElideRight
                     // A pixel to spare: laid out at exactly its measured width, text can elide.
                     Layout.fillWidth: true
@@ -204,15 +210,15 @@ Item {
                 Text {
                     visible: root.pane !== null && root.pane.showsGenre
                     text: "·"
-                    font.pixelSize: settings.bookAuthorFontSize
-                    color: theme.secondaryText
+                    font.pixelSize: Settings.bookAuthorFontSize
+                    color: Theme.secondaryText
                     Accessible.ignored: true
                 }
                 Text {
                     visible: root.pane !== null && root.pane.showsGenre
                     text: root.pane ? root.pane.genre : ""
-                    font.pixelSize: settings.bookAuthorFontSize
-                    color: theme.secondaryText
+                    font.pixelSize: Settings.bookAuthorFontSize
+                    color: Theme.secondaryText
                     elide: Text.ElideRight
                     // A pixel to spare: laid out at exactly its measured width, text can elide.
                     Layout.fillWidth: true
@@ -225,7 +231,7 @@ Item {
                     visible: root.pane !== null && root.pane.refreshMessage.length > 0
                     symbol: "checkmark.circle.fill"
                     text: root.pane ? root.pane.refreshMessage : ""
-                    tint: theme.readable(theme.green, theme.window)
+                    tint: Theme.readable(Theme.green, Theme.window)
                 }
             }
             // Wraps onto a second line rather than widen the pane.
@@ -234,53 +240,36 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 spacing: 12
-                MetricLabel {
-                    id: highlightsMetric
-                    objectName: "highlightsMetric"
-                    visible: count >= 1
-                    count: root.pane ? root.pane.highlightCount : 0
-                    label: qsTr("highlights")
-                    color: theme.readable(theme.yellow, theme.window, 3)
-                    fontSize: settings.bookStatsFontSize + 1
-                }
-                MetricLabel {
-                    id: notesWithHighlightMetric
-                    objectName: "notesWithHighlightMetric"
-                    visible: count >= 1
-                    count: root.pane ? root.pane.notesWithHighlightCount : 0
-                    label: qsTr("highlights with notes")
-                    color: theme.readable(theme.blue, theme.window, 3)
-                    fontSize: settings.bookStatsFontSize + 1
-                }
-                MetricLabel {
-                    id: notesMetric
-                    objectName: "notesMetric"
-                    visible: count >= 1
-                    count: root.pane ? root.pane.noteCount : 0
-                    label: qsTr("notes")
-                    color: theme.readable(theme.green, theme.window, 3)
-                    fontSize: settings.bookStatsFontSize + 1
-                }
-                Item {
-                    objectName: "wordsDivider"
-                    visible: wordsMetric.visible
-                        && (highlightsMetric.visible || notesWithHighlightMetric.visible || notesMetric.visible)
-                    width: 1
-                    height: wordsMetric.implicitHeight
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 1
-                        height: 12
-                        color: theme.separator
+                // The pane's figures above zero; the word total follows a divider.
+                Repeater {
+                    model: root.pane ? root.pane.headerMetrics : []
+                    Row {
+                        id: metric
+                        required property var modelData
+                        required property int index
+                        spacing: 12
+                        Item {
+                            objectName: "wordsDivider"
+                            visible: metric.modelData.dot === "" && metric.index > 0
+                            width: 1
+                            height: metricLabel.implicitHeight
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 1
+                                height: 12
+                                color: Theme.separator
+                            }
+                        }
+                        MetricLabel {
+                            id: metricLabel
+                            objectName: metric.modelData.key + "Metric"
+                            count: metric.modelData.count
+                            label: metric.modelData.label
+                            color: metric.modelData.dot === "" ? undefined
+                                : Theme.readable(Theme[metric.modelData.dot], Theme.window, 3)
+                            fontSize: Settings.bookStatsFontSize + 1
+                        }
                     }
-                }
-                MetricLabel {
-                    id: wordsMetric
-                    objectName: "wordsMetric"
-                    visible: count >= 1
-                    count: root.pane ? root.pane.wordTotal : 0
-                    label: qsTr("words")
-                    fontSize: settings.bookStatsFontSize + 1
                 }
             }
         }
@@ -329,7 +318,7 @@ Item {
                     title: qsTr("Filter by type")
                     pickerTitle: qsTr("Type")
                     value: root.pane ? root.pane.selectedAnnotationType : ""
-                    isActive: value !== "All Types"
+                    isActive: root.pane !== null && root.pane.typeFilterActive
                     options: root.pane ? root.pane.availableTypes : []
                     onPicked: (v) => root.pane.selectedAnnotationType = v
                 }
@@ -340,7 +329,7 @@ Item {
                     title: qsTr("Filter by date")
                     pickerTitle: qsTr("Date Range")
                     value: root.pane ? root.pane.selectedDateRange : ""
-                    isActive: value !== "All Time"
+                    isActive: root.pane !== null && root.pane.dateFilterActive
                     options: root.pane ? root.pane.dateRangeOptions : []
                     onPicked: (v) => root.pane.selectedDateRange = v
                 }
@@ -358,7 +347,7 @@ Item {
                         const symbols = root.pane.sortOptionSymbols
                         return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
                     }
-                    onPicked: (name) => root.pane.annotationSort = root.pane.sortOptionNames.indexOf(name)
+                    onPicked: (name, index) => root.pane.annotationSort = index
                 }
                 MenuButton {
                     id: selectMenu
@@ -408,8 +397,8 @@ Item {
                         objectName: "clearCopiedItem"
                         text: qsTr("Clear All Copied Marks")
                         symbol: "checkmark.circle.badge.xmark"
-                        tint: theme.readable(theme.red, theme.menuBackground)
-                        onTriggered: copiedStore.clearAll()
+                        tint: Theme.readable(Theme.red, Theme.menuBackground)
+                        onTriggered: CopiedMarks.clearAll()
                     }
                 }
                 Item { Layout.fillWidth: true; visible: !filterBar.oneRow }
@@ -443,7 +432,7 @@ Item {
             StatusLine {
                 objectName: "selectedCaption"
                 symbol: "checkmark.circle.fill"
-                tint: theme.accentText
+                tint: Theme.accentText
                 text: root.pane ? root.pane.selectionText : ""
             }
             LinkButton {
@@ -456,7 +445,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: theme.separator
+            color: Theme.separator
         }
 
         Item {
@@ -499,9 +488,9 @@ Item {
                         anchors.bottom: parent.bottom
                         text: parent.section
                         elide: Text.ElideRight
-                        font.pixelSize: theme.body
+                        font.pixelSize: Theme.body
                         font.weight: Font.DemiBold
-                        color: theme.text
+                        color: Theme.text
                     }
                 }
 
@@ -588,6 +577,7 @@ Item {
                         colorIndex: cardHolder.model.colorIndex
                         annotationId: cardHolder.model.annotationId
                         annotationUuid: cardHolder.model.uuid || ""
+                        isCopied: cardHolder.model.isCopied
                         isSelected: cardHolder.model.isSelected
                         chapter: cardHolder.model.chapter || ""
                         removedSince: cardHolder.model.removedSince
@@ -606,7 +596,7 @@ Item {
                         radius: 10
                         color: "transparent"
                         border.width: 3
-                        border.color: theme.accent
+                        border.color: Theme.accent
                         opacity: 0
                         SequentialAnimation {
                             id: flashAnimation

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // A push button in the app's style; `prominent` fills it with the accent colour.
 AbstractButton {
@@ -15,17 +16,17 @@ AbstractButton {
     background: Rectangle {
         radius: 6
         color: root.prominent
-               ? (root.pressed ? Qt.darker(theme.accent, 1.15) : root.hovered ? Qt.lighter(theme.accent, 1.08) : theme.accent)
-               : (root.pressed ? theme.withOpacity(theme.text, 0.14) : root.hovered ? theme.withOpacity(theme.text, 0.09) : theme.controlBackground)
+               ? (root.pressed ? Qt.darker(Theme.accent, 1.15) : root.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent)
+               : (root.pressed ? Theme.withOpacity(Theme.text, 0.14) : root.hovered ? Theme.withOpacity(Theme.text, 0.09) : Theme.controlBackground)
         border.width: root.prominent ? 0 : 1
-        border.color: theme.separator
+        border.color: Theme.separator
     }
     contentItem: Text {
         id: label
         text: root.text
-        font.pixelSize: theme.body
+        font.pixelSize: Theme.body
         font.weight: root.prominent ? Font.DemiBold : Font.Normal
-        color: root.prominent ? "white" : theme.text
+        color: root.prominent ? "white" : Theme.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // A popup menu in the app's style: rounded, with a hairline border.
 Menu {
@@ -23,8 +24,8 @@ Menu {
     background: Rectangle {
         implicitWidth: 200
         radius: 8
-        color: theme.menuBackground
+        color: Theme.menuBackground
         border.width: 1
-        border.color: theme.dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.14)
+        border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.14)
     }
 }

@@ -1,21 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A menu entry: a checkmark column, an optional symbol, the text; accent-filled when highlighted.
 MenuItem {
     id: item
     objectName: action && action.objectName ? action.objectName + "Item" : ""
     property string symbol
-    property color tint: theme.text
+    property color tint: Theme.text
     readonly property string shortcutText: {
         if (!action)
             return ""
         if (action.shortcut)
-            return theme.nativeShortcut(action.shortcut.toString())
-        return action.shortcutHint ? theme.nativeShortcut(action.shortcutHint) : ""
+            return Theme.nativeShortcut(action.shortcut.toString())
+        return action.shortcutHint ? Theme.nativeShortcut(action.shortcutHint) : ""
     }
-    readonly property color ink: highlighted ? "white" : (enabled ? tint : theme.tertiaryText)
+    readonly property color ink: highlighted ? "white" : (enabled ? tint : Theme.tertiaryText)
 
     implicitHeight: 26
     implicitWidth: Math.max(180, row.implicitWidth + leftPadding + rightPadding)
@@ -47,7 +48,7 @@ MenuItem {
         Text {
             Layout.fillWidth: true
             text: item.text
-            font.pixelSize: theme.body
+            font.pixelSize: Theme.body
             color: item.ink
             elide: Text.ElideRight
         }
@@ -55,8 +56,8 @@ MenuItem {
             visible: item.shortcutText.length > 0
             Layout.leftMargin: 16
             text: item.shortcutText
-            font.pixelSize: theme.body
-            color: item.highlighted ? "white" : theme.secondaryText
+            font.pixelSize: Theme.body
+            color: item.highlighted ? "white" : Theme.secondaryText
         }
     }
     background: Rectangle {
@@ -64,6 +65,6 @@ MenuItem {
         width: item.width - 8
         height: item.height
         radius: 5
-        color: item.highlighted ? theme.accent : "transparent"
+        color: item.highlighted ? Theme.accent : "transparent"
     }
 }

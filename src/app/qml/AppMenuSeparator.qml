@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 MenuSeparator {
     topPadding: 4
@@ -8,6 +9,6 @@ MenuSeparator {
     rightPadding: 10
     contentItem: Rectangle {
         implicitHeight: 1
-        color: theme.separator
+        color: Theme.separator
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // The search field used by the sidebar and the detail pane.
 Rectangle {
@@ -13,9 +14,9 @@ Rectangle {
     implicitHeight: 28
     implicitWidth: 200
     radius: 7
-    color: theme.textBackground
+    color: Theme.textBackground
     border.width: isFocused ? 2 : 1
-    border.color: isFocused ? theme.focusRing : theme.hairline
+    border.color: isFocused ? Theme.focusRing : Theme.hairline
 
     RowLayout {
         anchors.fill: parent
@@ -26,7 +27,7 @@ Rectangle {
         Symbol {
             name: "magnifyingglass"
             size: 13
-            color: theme.secondaryText
+            color: Theme.secondaryText
         }
 
         TextField {
@@ -34,9 +35,9 @@ Rectangle {
             objectName: root.objectName.length > 0 ? root.objectName + "Input" : ""
             Layout.fillWidth: true
             placeholderText: root.prompt
-            placeholderTextColor: theme.tertiaryText
-            color: theme.text
-            font.pixelSize: theme.body
+            placeholderTextColor: Theme.tertiaryText
+            color: Theme.text
+            font.pixelSize: Theme.body
             background: null
             leftPadding: 0
             rightPadding: 0
@@ -53,7 +54,7 @@ Rectangle {
             objectName: root.objectName.length > 0 ? root.objectName + "Clear" : ""
             visible: field.text.length > 0
             symbol: "xmark.circle.fill"
-            symbolColor: theme.secondaryText
+            symbolColor: Theme.secondaryText
             symbolSize: 14
             help: qsTr("Clear search")
             Accessible.name: qsTr("Clear search")

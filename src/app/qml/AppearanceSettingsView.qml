@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // The "Appearance" tab: every control reads and writes the shared settings manager.
 ScrollView {
@@ -28,8 +29,8 @@ ScrollView {
                 Text {
                     Layout.fillWidth: true
                     text: qsTr("Color Scheme")
-                    font.pixelSize: theme.body
-                    color: theme.text
+                    font.pixelSize: Theme.body
+                    color: Theme.text
                 }
                 SymbolPicker {
                     objectName: "colorSchemePicker"
@@ -96,8 +97,8 @@ ScrollView {
                 Text {
                     Layout.fillWidth: true
                     text: qsTr("Date Format")
-                    font.pixelSize: theme.body
-                    color: theme.text
+                    font.pixelSize: Theme.body
+                    color: Theme.text
                 }
                 SymbolPicker {
                     objectName: "dateFormatPicker"
@@ -135,9 +136,9 @@ ScrollView {
                     Layout.fillWidth: true
                     implicitHeight: previewRow.implicitHeight + 14
                     radius: 6
-                    color: theme.withOpacity(theme.controlBackground, 0.5)
+                    color: Theme.withOpacity(Theme.controlBackground, 0.5)
                     border.width: 1
-                    border.color: theme.hairline
+                    border.color: Theme.hairline
                     RowLayout {
                         id: previewRow
                         anchors.fill: parent
@@ -145,17 +146,17 @@ ScrollView {
                         spacing: 6
                         Text {
                             text: qsTr("Date Preview:")
-                            font.pixelSize: theme.caption
-                            color: theme.secondaryText
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
                         }
                         Text {
                             objectName: "datePreview"
                             Layout.fillWidth: true
                             // Re-read whenever the format changes.
                             text: root.settings ? (root.settings.dateFormatRaw, root.settings.formatDate(new Date())) : ""
-                            font.pixelSize: theme.caption2
+                            font.pixelSize: Theme.caption2
                             font.weight: Font.Bold
-                            color: theme.text
+                            color: Theme.text
                             elide: Text.ElideRight
                         }
                     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // The detail pane header's "Book Info" button and the popover it opens.
 IconButton {

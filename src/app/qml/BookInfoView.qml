@@ -20,10 +20,10 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
     background: Rectangle {
-        color: theme.controlBackground
+        color: Theme.controlBackground
         radius: 10
         border.width: 1
-        border.color: theme.separator
+        border.color: Theme.separator
     }
 
     BookInfoModel {
@@ -31,7 +31,8 @@ Popup {
         objectName: "bookInfoModel"
         source: popover.source
         settings: popover.settings
-        client: httpClient
+        client: Http
+        cache: MetadataCache
         active: popover.opened
     }
 
@@ -44,8 +45,8 @@ Popup {
             Layout.preferredWidth: 90
             Layout.alignment: Qt.AlignTop
             text: parent.label
-            font.pixelSize: theme.body
-            color: theme.secondaryText
+            font.pixelSize: Theme.body
+            color: Theme.secondaryText
         }
         TextEdit {
             Layout.fillWidth: true
@@ -54,17 +55,17 @@ Popup {
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
-            font.pixelSize: theme.body
-            color: theme.text
-            selectionColor: theme.selection
-            selectedTextColor: theme.text
+            font.pixelSize: Theme.body
+            color: Theme.text
+            selectionColor: Theme.selection
+            selectedTextColor: Theme.text
         }
     }
 
     component SectionHeading: Text {
-        font.pixelSize: theme.caption
+        font.pixelSize: Theme.caption
         font.weight: Font.DemiBold
-        color: theme.secondaryText
+        color: Theme.secondaryText
     }
 
     contentItem: ColumnLayout {
@@ -76,9 +77,9 @@ Popup {
             spacing: 8
             Text {
                 text: qsTr("Book Info")
-                font.pixelSize: theme.headline
+                font.pixelSize: Theme.headline
                 font.weight: Font.DemiBold
-                color: theme.text
+                color: Theme.text
             }
             Item { Layout.fillWidth: true }
             BusyIndicator {
@@ -92,10 +93,10 @@ Popup {
                 id: refreshButton
                 objectName: "bookInfoRefreshButton"
                 text: qsTr("Refresh")
-                icon.source: "image://symbol/arrow.clockwise?color=" + encodeURIComponent(theme.text.toString())
+                icon.source: "image://symbol/arrow.clockwise?color=" + encodeURIComponent(Theme.text.toString())
                 icon.width: 12
                 icon.height: 12
-                font.pixelSize: theme.caption
+                font.pixelSize: Theme.caption
                 enabled: !info.isLoading
                 onClicked: info.refresh()
                 hoverEnabled: true
@@ -107,7 +108,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: theme.separator
+            color: Theme.separator
         }
 
         ScrollView {
@@ -139,7 +140,7 @@ Popup {
                             objectName: "bookInfoCoverPlaceholder"
                             anchors.fill: parent
                             radius: 4
-                            color: theme.withOpacity(theme.secondaryText, 0.1)
+                            color: Theme.withOpacity(Theme.secondaryText, 0.1)
                             visible: cover.status !== Image.Ready
                         }
                         Image {
@@ -162,7 +163,7 @@ Popup {
                             height: cover.paintedHeight + 2 * border.width
                             radius: 4 + border.width
                             border.width: 3
-                            border.color: theme.controlBackground
+                            border.color: Theme.controlBackground
                             color: "transparent"
                         }
                     }
@@ -176,15 +177,15 @@ Popup {
                             text: info.title
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
-                            color: theme.text
+                            color: Theme.text
                             wrapMode: Text.Wrap
                         }
                         Text {
                             objectName: "bookInfoAuthor"
                             Layout.fillWidth: true
                             text: info.author
-                            font.pixelSize: theme.body
-                            color: theme.secondaryText
+                            font.pixelSize: Theme.body
+                            color: Theme.secondaryText
                             wrapMode: Text.Wrap
                         }
                     }
@@ -235,10 +236,10 @@ Popup {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        font.pixelSize: theme.body
-                        color: theme.text
-                        selectionColor: theme.selection
-                        selectedTextColor: theme.text
+                        font.pixelSize: Theme.body
+                        color: Theme.text
+                        selectionColor: Theme.selection
+                        selectedTextColor: Theme.text
                     }
                 }
 
@@ -251,8 +252,8 @@ Popup {
                         objectName: "bookInfoSubjects"
                         Layout.fillWidth: true
                         text: info.subjectsText
-                        font.pixelSize: theme.caption
-                        color: theme.readable(theme.blue, theme.controlBackground)
+                        font.pixelSize: Theme.caption
+                        color: Theme.readable(Theme.blue, Theme.controlBackground)
                         wrapMode: Text.Wrap
                     }
                 }
@@ -262,8 +263,8 @@ Popup {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: info.sourcesText
-                    font.pixelSize: theme.caption2
-                    color: theme.secondaryText
+                    font.pixelSize: Theme.caption2
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                 }
                 Text {
@@ -271,8 +272,8 @@ Popup {
                     Layout.fillWidth: true
                     visible: info.showsNothingFound
                     text: qsTr("No additional metadata found for this book.")
-                    font.pixelSize: theme.caption
-                    color: theme.secondaryText
+                    font.pixelSize: Theme.caption
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                 }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // One book of the library list: title, author and the one-line summary.
 ItemDelegate {
@@ -27,7 +28,7 @@ ItemDelegate {
         anchors.leftMargin: 8
         anchors.rightMargin: 8
         radius: 7
-        color: row.isSelected ? theme.selection : row.hovered ? theme.hover : "transparent"
+        color: row.isSelected ? Theme.selection : row.hovered ? Theme.hover : "transparent"
     }
 
     contentItem: Item {
@@ -46,9 +47,9 @@ ItemDelegate {
                 Text {
                     Layout.fillWidth: true
                     text: row.displayTitle
-                    font.pixelSize: settings.bookTitleFontSize
+                    font.pixelSize: Settings.bookTitleFontSize
                     font.weight: Font.DemiBold
-                    color: theme.text
+                    color: Theme.text
                     elide: Text.ElideRight
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
@@ -57,7 +58,7 @@ ItemDelegate {
                     visible: row.isMissingBookData
                     name: "exclamationmark.triangle.fill"
                     size: 13
-                    color: theme.readable(theme.orange, theme.sidebar, 3)
+                    color: Theme.readable(Theme.orange, Theme.sidebar, 3)
                     HoverHandler { id: warningHover }
                     ToolTip.visible: warningHover.hovered
                     ToolTip.text: qsTr("This book's data is missing from the Books database. Only annotations are available.")
@@ -67,17 +68,17 @@ ItemDelegate {
             Text {
                 Layout.fillWidth: true
                 text: row.displayAuthor
-                font.pixelSize: settings.bookAuthorFontSize
-                color: theme.secondaryText
+                font.pixelSize: Settings.bookAuthorFontSize
+                color: Theme.secondaryText
                 elide: Text.ElideRight
             }
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 1
                 text: row.summary
-                font.pixelSize: settings.bookStatsFontSize
+                font.pixelSize: Settings.bookStatsFontSize
                 // The selection tint is darker than the sidebar: the summary needs the stronger grey.
-                color: row.isSelected ? theme.secondaryText : theme.tertiaryText
+                color: row.isSelected ? Theme.secondaryText : Theme.tertiaryText
                 elide: Text.ElideRight
             }
         }

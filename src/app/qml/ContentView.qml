@@ -17,10 +17,10 @@ Item {
 
     ContentController {
         id: controller
-        libraryStore: database
-        displaySettings: settings
-        copiedMarks: copiedStore
-        bookPreferences: bookPrefs
+        libraryStore: LibraryStore
+        displaySettings: Settings
+        copiedMarks: CopiedMarks
+        bookPreferences: BookPrefs
         // The pane may be loading the book just selected: reveal once it is there.
         onRevealAnnotation: row => Qt.callLater(() => { if (detailLoader.item) detailLoader.item.revealCard(row) })
     }
@@ -34,8 +34,9 @@ Item {
     NotesSyncController {
         id: notesSync
         objectName: "notesSync"
-        libraryStore: database
-        displaySettings: settings
+        libraryStore: LibraryStore
+        displaySettings: Settings
+        metadataCache: MetadataCache
     }
     // The sync sheet while it is open.
     property var syncSheet: null
@@ -101,7 +102,7 @@ Item {
 
     function chooseDataFolder(completion) {
         folderCompletion = completion
-        folderAssist.startFolder = folderAccess.startFolder()
+        folderAssist.startFolder = FolderAccess.startFolder()
         folderDialog.currentFolder = folderAssist.startFolder
         folderDialog.open()
     }
@@ -139,7 +140,7 @@ Item {
         title: qsTr("Choose Apple Books Data Folder")
         acceptLabel: qsTr("Choose")
         onAccepted: {
-            folderAccess.saveGrant(selectedFolder)
+            FolderAccess.saveGrant(selectedFolder)
             root.finishChoosing()
         }
         onRejected: root.finishChoosing()
@@ -165,12 +166,12 @@ Item {
     Timer {
         id: firstLaunchTimer
         interval: 200
-        onTriggered: root.chooseDataFolder(() => database.loadLibrary(false))
+        onTriggered: root.chooseDataFolder(() => LibraryStore.loadLibrary(false))
     }
     Component.onCompleted: {
-        if (folderAccess.hasGrant()) {
-            if (controller.storeBookCount === 0 && !database.isLoading)
-                database.loadLibrary(false)
+        if (FolderAccess.hasGrant()) {
+            if (controller.storeBookCount === 0 && !LibraryStore.isLoading)
+                LibraryStore.loadLibrary(false)
         } else {
             firstLaunchTimer.start()
         }
@@ -207,12 +208,12 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 48
-            color: theme.toolbar
+            color: Theme.toolbar
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: theme.separator
+                color: Theme.separator
             }
             RowLayout {
                 anchors.fill: parent
@@ -224,18 +225,18 @@ Item {
                     text: qsTr("Pagelark")
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
-                    font.pixelSize: theme.headline + 1
+                    font.pixelSize: Theme.headline + 1
                     font.weight: Font.DemiBold
-                    color: theme.text
+                    color: Theme.text
                 }
                 Item { Layout.fillWidth: true }
                 SegmentedControl {
                     objectName: "sourcePicker"
                     accessibleName: qsTr("Source")
                     options: [QT_TRANSLATE_NOOP("Labels", "Apple Books"), QT_TRANSLATE_NOOP("Labels", "Backup")]
-                    currentIndex: database.dataSource
+                    currentIndex: LibraryStore.dataSource
                     help: qsTr("Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books.")
-                    onActivated: (index) => database.switchDataSource(index)
+                    onActivated: (index) => LibraryStore.switchDataSource(index)
                 }
                 ToolbarButton {
                     objectName: "statisticsButton"
@@ -255,8 +256,8 @@ Item {
                     objectName: "refreshButton"
                     text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
-                    help: database.dataSource === 1 ? qsTr("Reload the library from Backup") : qsTr("Reload the library from Apple Books")
-                    onClicked: database.loadLibrary(false)
+                    help: LibraryStore.dataSource === 1 ? qsTr("Reload the library from Backup") : qsTr("Reload the library from Apple Books")
+                    onClicked: LibraryStore.loadLibrary(false)
                 }
             }
         }
@@ -270,7 +271,7 @@ Item {
 
             handle: Rectangle {
                 implicitWidth: 1
-                color: theme.separator
+                color: Theme.separator
             }
 
             Rectangle {
@@ -279,7 +280,7 @@ Item {
                 SplitView.minimumWidth: 280
                 SplitView.preferredWidth: 330
                 SplitView.maximumWidth: 440
-                color: theme.sidebar
+                color: Theme.sidebar
 
                 ColumnLayout {
                     anchors.fill: parent
@@ -291,7 +292,7 @@ Item {
                         text: qsTr("Library")
                         font.pixelSize: 20
                         font.weight: Font.Bold
-                        color: theme.text
+                        color: Theme.text
                     }
                     Item {
                         Layout.fillWidth: true
@@ -300,23 +301,23 @@ Item {
                         LoadingView {
                             objectName: "loadingView"
                             anchors.fill: parent
-                            visible: database.isLoading && controller.storeBookCount === 0
+                            visible: LibraryStore.isLoading && controller.storeBookCount === 0
                         }
                         ErrorView {
                             objectName: "errorView"
                             anchors.fill: parent
-                            visible: !(database.isLoading && controller.storeBookCount === 0)
-                                     && database.errorMessage.length > 0
-                            errorMessage: database.errorMessage
-                            onRetry: database.loadLibrary(false)
-                            onChooseFolder: root.chooseDataFolder(() => database.loadLibrary(false))
+                            visible: !(LibraryStore.isLoading && controller.storeBookCount === 0)
+                                     && LibraryStore.errorMessage.length > 0
+                            errorMessage: LibraryStore.errorMessage
+                            onRetry: LibraryStore.loadLibrary(false)
+                            onChooseFolder: root.chooseDataFolder(() => LibraryStore.loadLibrary(false))
                         }
                         LibrarySidebarView {
                             id: sidebar
                             objectName: "librarySidebar"
                             anchors.fill: parent
-                            visible: !(database.isLoading && controller.storeBookCount === 0)
-                                     && database.errorMessage.length === 0
+                            visible: !(LibraryStore.isLoading && controller.storeBookCount === 0)
+                                     && LibraryStore.errorMessage.length === 0
                             library: controller.library
                             librarySearch: controller.librarySearch
                             onResultChosen: row => controller.openSearchResult(row)
@@ -329,7 +330,7 @@ Item {
                 objectName: "detailColumn"
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 560
-                color: theme.window
+                color: Theme.window
 
                 Loader {
                     id: detailLoader

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // "Database Diagnostics": what is really in the two Apple Books databases. Reads the library
 // store only; runs the diagnostics when opened without results.
@@ -24,19 +25,19 @@ Sheet {
     }
 
     component Headline: Text {
-        font.pixelSize: theme.headline
+        font.pixelSize: Theme.headline
         font.weight: Font.DemiBold
-        color: theme.text
+        color: Theme.text
     }
     component Mono: TextEdit {
         readOnly: true
         selectByMouse: true
         wrapMode: TextEdit.WrapAnywhere
         font.family: "monospace"
-        font.pixelSize: theme.caption
-        color: theme.text
-        selectionColor: theme.selection
-        selectedTextColor: theme.text
+        font.pixelSize: Theme.caption
+        color: Theme.text
+        selectionColor: Theme.selection
+        selectedTextColor: Theme.text
     }
 
     component SummaryCard: Rectangle {
@@ -52,9 +53,9 @@ Sheet {
         Layout.preferredWidth: 1
         implicitHeight: 96
         radius: 8
-        color: theme.controlBackground
+        color: Theme.controlBackground
         border.width: 1
-        border.color: theme.separator
+        border.color: Theme.separator
         Accessible.role: Accessible.StaticText
         Accessible.name: title + ": " + count
         ColumnLayout {
@@ -64,20 +65,20 @@ Sheet {
                 Layout.alignment: Qt.AlignHCenter
                 name: card.symbol
                 size: 20
-                color: theme.readable(card.tint, theme.controlBackground, 3)
+                color: Theme.readable(card.tint, Theme.controlBackground, 3)
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: card.value
                 font.pixelSize: 20
                 font.weight: Font.Bold
-                color: theme.readable(card.tint, theme.controlBackground, 3)
+                color: Theme.readable(card.tint, Theme.controlBackground, 3)
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: card.title
-                font.pixelSize: theme.caption
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption
+                color: Theme.secondaryText
             }
         }
     }
@@ -88,13 +89,13 @@ Sheet {
         property string label
         property string value
         spacing: 8
-        Symbol { name: excluded.symbol; size: 14; color: theme.readable(excluded.tint, theme.window, 3) }
-        Text { text: excluded.label; font.pixelSize: theme.body; color: theme.text }
+        Symbol { name: excluded.symbol; size: 14; color: Theme.readable(excluded.tint, Theme.window, 3) }
+        Text { text: excluded.label; font.pixelSize: Theme.body; color: Theme.text }
         Text {
             text: excluded.value
-            font.pixelSize: theme.body
+            font.pixelSize: Theme.body
             font.weight: Font.DemiBold
-            color: theme.text
+            color: Theme.text
         }
     }
     component DatabasePath: ColumnLayout {
@@ -104,12 +105,12 @@ Sheet {
         property string path
         Layout.fillWidth: true
         spacing: 2
-        Text { text: location.label; font.pixelSize: theme.body; color: theme.text }
+        Text { text: location.label; font.pixelSize: Theme.body; color: Theme.text }
         Mono {
             objectName: location.name
             Layout.fillWidth: true
             text: location.path.length > 0 ? location.path : qsTr("Not found")
-            color: location.path.length > 0 ? theme.text : theme.secondaryText
+            color: location.path.length > 0 ? Theme.text : Theme.secondaryText
         }
     }
 
@@ -134,8 +135,8 @@ Sheet {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Running diagnostics...")
-                font.pixelSize: theme.body
-                color: theme.secondaryText
+                font.pixelSize: Theme.body
+                color: Theme.secondaryText
             }
             Item { Layout.fillHeight: true }
         }
@@ -152,7 +153,7 @@ Sheet {
                 Layout.alignment: Qt.AlignHCenter
                 name: "exclamationmark.triangle"
                 size: 32
-                color: theme.readable(theme.orange, theme.window, 3)
+                color: Theme.readable(Theme.orange, Theme.window, 3)
             }
             Text {
                 objectName: "diagnosticsErrorMessage"
@@ -160,8 +161,8 @@ Sheet {
                 Layout.leftMargin: 30
                 Layout.rightMargin: 30
                 text: sheet.database ? sheet.database.diagnosticsError : ""
-                font.pixelSize: theme.body
-                color: theme.secondaryText
+                font.pixelSize: Theme.body
+                color: Theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -180,13 +181,13 @@ Sheet {
                 Layout.alignment: Qt.AlignHCenter
                 name: "chevron.left.forwardslash.chevron.right"
                 size: 48
-                color: theme.secondaryText
+                color: Theme.secondaryText
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Run diagnostics to check database contents")
-                font.pixelSize: theme.body
-                color: theme.secondaryText
+                font.pixelSize: Theme.body
+                color: Theme.secondaryText
             }
             Button {
                 objectName: "runDiagnosticsButton"
@@ -226,25 +227,25 @@ Sheet {
                     SummaryCard {
                         title: qsTr("Books in Database")
                         count: sheet.info.totalBooksInDB || 0
-                        tint: theme.blue
+                        tint: Theme.blue
                         symbol: "books.vertical"
                     }
                     SummaryCard {
                         title: qsTr("Total Annotations")
                         count: sheet.info.totalAnnotationsInDB || 0
-                        tint: theme.green
+                        tint: Theme.green
                         symbol: "highlighter"
                     }
                     SummaryCard {
                         title: qsTr("Books with Annotations")
                         count: sheet.info.booksWithAnnotations || 0
-                        tint: theme.purple
+                        tint: Theme.purple
                         symbol: "checkmark.circle"
                     }
                     SummaryCard {
                         title: qsTr("Orphaned Annotations")
                         count: sheet.info.annotationsWithoutBooks || 0
-                        tint: count >= 1 ? theme.orange : theme.gray
+                        tint: count >= 1 ? Theme.orange : Theme.gray
                         symbol: "exclamationmark.triangle"
                     }
                 }
@@ -256,14 +257,14 @@ Sheet {
                 ExcludedRow {
                     objectName: "excluded_deleted"
                     symbol: "trash"
-                    tint: theme.red
+                    tint: Theme.red
                     label: qsTr("Deleted annotations:")
                     value: String(sheet.info.deletedAnnotations || 0)
                 }
                 ExcludedRow {
                     objectName: "excluded_empty"
                     symbol: "doc.text"
-                    tint: theme.orange
+                    tint: Theme.orange
                     label: qsTr("Empty annotations:")
                     value: String(sheet.info.emptyAnnotations || 0)
                 }
@@ -277,8 +278,8 @@ Sheet {
                     Text {
                         Layout.fillWidth: true
                         text: qsTr("These annotations exist but have no matching book in the Books database. This could happen if:")
-                        font.pixelSize: theme.body
-                        color: theme.text
+                        font.pixelSize: Theme.body
+                        color: Theme.text
                         wrapMode: Text.Wrap
                     }
                     Repeater {
@@ -287,13 +288,13 @@ Sheet {
                             required property string modelData
                             Layout.fillWidth: true
                             spacing: 6
-                            Text { Layout.alignment: Qt.AlignTop; text: "•"; font.pixelSize: theme.body; color: theme.secondaryText }
+                            Text { Layout.alignment: Qt.AlignTop; text: "•"; font.pixelSize: Theme.body; color: Theme.secondaryText }
                             Text {
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignTop
                                 text: modelData
-                                font.pixelSize: theme.body
-                                color: theme.secondaryText
+                                font.pixelSize: Theme.body
+                                color: Theme.secondaryText
                                 wrapMode: Text.Wrap
                             }
                         }
@@ -305,8 +306,8 @@ Sheet {
                     Text {
                         objectName: "orphanTotal"
                         text: qsTr("%1 total").arg(sheet.orphans.length)
-                        font.pixelSize: theme.caption
-                        color: theme.secondaryText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
                     }
                     Repeater {
                         objectName: "orphanRows"
@@ -321,8 +322,8 @@ Sheet {
                             Text {
                                 Layout.preferredWidth: 30
                                 text: (index + 1) + "."
-                                font.pixelSize: theme.caption
-                                color: theme.secondaryText
+                                font.pixelSize: Theme.caption
+                                color: Theme.secondaryText
                             }
                             Mono {
                                 Layout.fillWidth: true
@@ -334,8 +335,8 @@ Sheet {
                         objectName: "orphanMore"
                         visible: sheet.orphans.length > 20
                         text: qsTr("... and %1 more").arg(sheet.orphans.length - 20)
-                        font.pixelSize: theme.caption
-                        color: theme.secondaryText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
                     }
                 }
 

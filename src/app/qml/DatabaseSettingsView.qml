@@ -29,21 +29,21 @@ ScrollView {
         backupStore: root.backupStore
         metadataCache: root.metadataCache
         settings: root.settings
-        client: httpClient
+        client: Http
     }
     readonly property var lookup: dbModel.lookup
     readonly property bool lookupRunning: lookup !== null && lookup.isRunning
 
     component Explanation: Text {
         Layout.fillWidth: true
-        font.pixelSize: theme.caption
-        color: theme.secondaryText
+        font.pixelSize: Theme.caption
+        color: Theme.secondaryText
         wrapMode: Text.Wrap
     }
     component ActionButton: Button {
         property string symbol
         property string help
-        property color symbolColor: theme.text
+        property color symbolColor: Theme.text
         icon.source: symbol.length > 0 ? "image://symbol/" + symbol + "?color=" + encodeURIComponent(symbolColor.toString()) : ""
         icon.width: 14
         icon.height: 14
@@ -69,8 +69,8 @@ ScrollView {
                 Text {
                     Layout.fillWidth: true
                     text: qsTr("Data Source")
-                    font.pixelSize: theme.body
-                    color: theme.text
+                    font.pixelSize: Theme.body
+                    color: Theme.text
                 }
                 SymbolPicker {
                     objectName: "dataSourcePicker"
@@ -90,7 +90,7 @@ ScrollView {
                     Layout.preferredHeight: 20
                     name: "externaldrive.badge.timemachine"
                     size: 20
-                    color: theme.secondaryText
+                    color: Theme.secondaryText
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -98,31 +98,31 @@ ScrollView {
                     Text {
                         objectName: "backupSummary"
                         text: dbModel.backupSummary
-                        font.pixelSize: theme.body
-                        color: theme.text
+                        font.pixelSize: Theme.body
+                        color: Theme.text
                     }
                     Text {
                         objectName: "removedSummary"
                         Layout.fillWidth: true
                         visible: text.length > 0
                         text: dbModel.removedSummary
-                        font.pixelSize: theme.caption
-                        color: theme.secondaryText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
                         wrapMode: Text.Wrap
                     }
                     Text {
                         objectName: "lastBackedUp"
                         text: dbModel.lastBackedUpText
-                        font.pixelSize: theme.caption
-                        color: theme.secondaryText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
                     }
                     Text {
                         objectName: "backupFailure"
                         Layout.fillWidth: true
                         visible: text.length > 0
                         text: dbModel.backupFailureText
-                        font.pixelSize: theme.caption
-                        color: theme.readable(theme.red, theme.controlBackground)
+                        font.pixelSize: Theme.caption
+                        color: Theme.readable(Theme.red, Theme.controlBackground)
                         wrapMode: Text.Wrap
                     }
                 }
@@ -213,8 +213,8 @@ ScrollView {
                             objectName: "lookupProgressText"
                             Layout.fillWidth: true
                             text: dbModel.lookupProgressText
-                            font.pixelSize: theme.caption
-                            color: theme.secondaryText
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
                         }
                         Button {
                             objectName: "cancelLookupButton"
@@ -250,8 +250,8 @@ ScrollView {
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: dbModel.metadataStatusText
-                        font.pixelSize: theme.caption
-                        color: theme.secondaryText
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondaryText
                     }
                 }
             }
@@ -277,8 +277,8 @@ ScrollView {
                     objectName: "clearCopiedMarksButton"
                     text: qsTr("Clear All Copied Marks")
                     symbol: "trash"
-                    symbolColor: theme.readable(theme.red, theme.buttonFace)
-                    palette.buttonText: theme.readable(theme.red, theme.buttonFace)
+                    symbolColor: Theme.readable(Theme.red, Theme.buttonFace)
+                    palette.buttonText: Theme.readable(Theme.red, Theme.buttonFace)
                     help: qsTr("Remove all persisted copied checkmarks for annotations")
                     enabled: root.copiedStore !== null
                     onClicked: root.copiedStore.clearAll()
@@ -383,12 +383,12 @@ ScrollView {
                         objectName: "reloadSuccess"
                         visible: dbModel.reloadSuccessMessage.length > 0
                         spacing: 5
-                        Symbol { name: "checkmark.circle.fill"; size: 13; color: theme.readable(theme.green, theme.controlBackground, 3) }
+                        Symbol { name: "checkmark.circle.fill"; size: 13; color: Theme.readable(Theme.green, Theme.controlBackground, 3) }
                         Text {
                             objectName: "reloadSuccessMessage"
                             text: dbModel.reloadSuccessMessage
-                            font.pixelSize: theme.caption
-                            color: theme.readable(theme.green, theme.controlBackground)
+                            font.pixelSize: Theme.caption
+                            color: Theme.readable(Theme.green, Theme.controlBackground)
                         }
                     }
                 }
@@ -478,7 +478,7 @@ ScrollView {
         objectName: "reloadConfirmation"
         title: qsTr("Reload Database")
         symbol: "arrow.clockwise.circle.fill"
-        symbolColor: theme.accentText
+        symbolColor: Theme.accentText
         message: qsTr("This will reload all books and annotations from the database, including annotations that don't have matching book information. These will appear as '[Missing Book Data]'.")
         acceptText: qsTr("Reload with Orphaned Annotations")
         rejectText: qsTr("Cancel")

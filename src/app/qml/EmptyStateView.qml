@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pagelark
 
 // A centred symbol, title and optional message for an empty list or pane.
 Item {
@@ -17,7 +18,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: root.icon
             size: 44
-            color: theme.tertiaryText
+            color: Theme.tertiaryText
             Accessible.ignored: true
         }
         Text {
@@ -25,9 +26,9 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: root.width - 64
             text: root.title
-            font.pixelSize: theme.headline + 2
+            font.pixelSize: Theme.headline + 2
             font.weight: Font.DemiBold
-            color: theme.secondaryText
+            color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -37,8 +38,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: Math.min(380, root.width - 64)
             text: root.message
-            font.pixelSize: theme.body
-            color: theme.tertiaryText
+            font.pixelSize: Theme.body
+            color: Theme.tertiaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

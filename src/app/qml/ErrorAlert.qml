@@ -1,4 +1,5 @@
 import QtQuick
+import Pagelark
 
 // A failure the user caused, with its reason, acknowledged with "OK".
 AlertDialog {

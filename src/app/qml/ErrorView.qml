@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A load failure with its two ways out.
 Item {
@@ -18,7 +19,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: "exclamationmark.triangle"
             size: 48
-            color: theme.readable(theme.orange, theme.sidebar, 3)
+            color: Theme.readable(Theme.orange, Theme.sidebar, 3)
             Accessible.ignored: true
         }
         Text {
@@ -26,16 +27,16 @@ Item {
             text: qsTr("Error Loading Data")
             Accessible.role: Accessible.Heading
             Accessible.name: text
-            font.pixelSize: theme.headline
+            font.pixelSize: Theme.headline
             font.weight: Font.DemiBold
-            color: theme.text
+            color: Theme.text
         }
         Text {
             objectName: "errorMessageText"
             Layout.fillWidth: true
             text: root.errorMessage
-            font.pixelSize: theme.body
-            color: theme.secondaryText
+            font.pixelSize: Theme.body
+            color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // A compact filter or sort control: its label is the symbol and the current value; its menu is
 // an inline picker titled `pickerTitle` over `options` (strings, or objects with `text` and
@@ -12,7 +13,8 @@ MenuButton {
     property string value
     property string pickerTitle
     property var options: []
-    signal picked(string value)
+    // The option's text and its place in `options`: enumerated options go by the place.
+    signal picked(string value, int index)
 
     text: qsTranslate("Labels", value)
     help: title
@@ -34,7 +36,7 @@ MenuButton {
             // Not checkable: choosing the current option again must not untick it.
             checked: optionText === root.value
             symbol: optionSymbol
-            onTriggered: root.picked(optionText)
+            onTriggered: root.picked(optionText, index)
         }
         onObjectAdded: (index, object) => root.menu.insertItem(index + 1, object)
         onObjectRemoved: (index, object) => root.menu.removeItem(object)

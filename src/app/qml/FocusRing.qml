@@ -1,4 +1,5 @@
 import QtQuick
+import Pagelark
 
 // The outline around the control that has the keyboard, drawn when it was reached by the
 // keyboard (Tab, a shortcut) rather than the mouse.
@@ -13,7 +14,7 @@ Rectangle {
             ? parent.background.radius + spread : 6
     color: "transparent"
     border.width: 2
-    border.color: theme.focusRing
+    border.color: Theme.focusRing
     visible: shown
     z: 10
 }

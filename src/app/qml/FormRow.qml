@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pagelark
 
 // One row of a FormSection; every row after the first draws a divider above itself.
 Item {
@@ -19,7 +20,7 @@ Item {
         anchors.leftMargin: 12
         anchors.top: parent.top
         height: 1
-        color: theme.separator
+        color: Theme.separator
     }
     RowLayout {
         id: row

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pagelark
 
 // A titled group of rows on a rounded panel, as the settings window's forms show them.
 ColumnLayout {
@@ -14,17 +15,17 @@ ColumnLayout {
         visible: root.title.length > 0
         Layout.leftMargin: 4
         text: root.title
-        font.pixelSize: theme.body
+        font.pixelSize: Theme.body
         font.weight: Font.DemiBold
-        color: theme.text
+        color: Theme.text
     }
     Rectangle {
         Layout.fillWidth: true
         implicitHeight: body.implicitHeight
         radius: 8
-        color: theme.controlBackground
+        color: Theme.controlBackground
         border.width: 1
-        border.color: theme.separator
+        border.color: Theme.separator
 
         ColumnLayout {
             id: body

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pagelark
 
 // One block of a help topic, drawn after its kind.
 Loader {
@@ -55,7 +56,7 @@ Loader {
                         Layout.alignment: Qt.AlignTop
                         text: "•"
                         font.pixelSize: 13
-                        color: theme.secondaryText
+                        color: Theme.secondaryText
                     }
                     HelpText {
                         Layout.fillWidth: true
@@ -84,14 +85,14 @@ Loader {
                         implicitWidth: 18
                         implicitHeight: 18
                         radius: 9
-                        color: theme.accent
+                        color: Theme.accent
                         Text {
                             objectName: "helpStepNumber"
                             anchors.centerIn: parent
                             text: index + 1
-                            font.pixelSize: theme.caption
+                            font.pixelSize: Theme.caption
                             font.weight: Font.DemiBold
-                            font.family: theme.digitsFamily
+                            font.family: Theme.digitsFamily
                             color: "white"
                         }
                     }
@@ -125,7 +126,7 @@ Loader {
                             anchors.centerIn: parent
                             name: modelData.symbol
                             size: 13
-                            color: theme.accentText
+                            color: Theme.accentText
                         }
                     }
                     ColumnLayout {
@@ -141,7 +142,7 @@ Loader {
                             Layout.fillWidth: true
                             text: modelData.detail
                             font.pixelSize: 12
-                            color: theme.secondaryText
+                            color: Theme.secondaryText
                             extraLineSpacing: 2
                         }
                     }
@@ -166,9 +167,9 @@ Loader {
                         implicitWidth: Math.max(52, keys.implicitWidth + 16)
                         implicitHeight: keys.implicitHeight + 6
                         radius: 5
-                        color: theme.withOpacity(theme.text, 0.07)
+                        color: Theme.withOpacity(Theme.text, 0.07)
                         border.width: 1
-                        border.color: theme.withOpacity(theme.text, 0.08)
+                        border.color: Theme.withOpacity(Theme.text, 0.08)
                         HelpText {
                             id: keys
                             anchors.centerIn: parent
@@ -194,14 +195,14 @@ Loader {
         Rectangle {
             id: box
             objectName: "helpCallout"
-            readonly property color tint: theme[root.block.color] !== undefined ? theme[root.block.color] : theme.accent
+            readonly property color tint: Theme[root.block.color] !== undefined ? Theme[root.block.color] : Theme.accent
             // The label in a shade of the kind's colour that reads on the tinted box.
-            readonly property color ink: theme.readable(tint, theme.blend(color, theme.window))
+            readonly property color ink: Theme.readable(tint, Theme.blend(color, Theme.window))
             implicitHeight: calloutColumn.implicitHeight + 22
             radius: 8
-            color: theme.withOpacity(tint, theme.dark ? 0.16 : 0.10)
+            color: Theme.withOpacity(tint, Theme.dark ? 0.16 : 0.10)
             border.width: 1
-            border.color: theme.withOpacity(tint, 0.28)
+            border.color: Theme.withOpacity(tint, 0.28)
 
             ColumnLayout {
                 id: calloutColumn
@@ -218,7 +219,7 @@ Loader {
                     Text {
                         objectName: "helpCalloutLabel"
                         text: root.block.label
-                        font.pixelSize: theme.caption
+                        font.pixelSize: Theme.caption
                         font.weight: Font.DemiBold
                         color: box.ink
                     }
@@ -228,7 +229,7 @@ Loader {
                     Layout.fillWidth: true
                     text: root.block.text
                     // 12.5: between whole pixel sizes, so given in points for this screen.
-                    font.pointSize: theme.pointsForPixels(12.5)
+                    font.pointSize: Theme.pointsForPixels(12.5)
                     extraLineSpacing: 3
                 }
             }

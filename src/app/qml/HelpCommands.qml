@@ -1,4 +1,5 @@
 import QtQuick
+import Pagelark
 
 // What the Help menu's command opens: one help window, made the first time and kept.
 QtObject {

@@ -12,9 +12,9 @@ TextEdit {
     activeFocusOnPress: true
     textFormat: TextEdit.PlainText
     wrapMode: TextEdit.Wrap
-    color: theme.text
-    selectionColor: theme.selection
-    selectedTextColor: theme.text
+    color: Theme.text
+    selectionColor: Theme.selection
+    selectedTextColor: Theme.text
     // No size here: every use sets one, in pixels or (between whole pixels) in points, and a
     // font with both takes the pixels.
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A help topic: its icon, title and summary, then its blocks, in a column of readable width.
 ScrollView {
@@ -35,12 +36,12 @@ ScrollView {
                     implicitWidth: 44
                     implicitHeight: 44
                     radius: 10
-                    color: theme.withOpacity(theme.accent, theme.dark ? 0.22 : 0.12)
+                    color: Theme.withOpacity(Theme.accent, Theme.dark ? 0.22 : 0.12)
                     Symbol {
                         anchors.centerIn: parent
                         name: root.topic.icon || ""
                         size: 24
-                        color: theme.accentText
+                        color: Theme.accentText
                     }
                 }
                 ColumnLayout {
@@ -58,7 +59,7 @@ ScrollView {
                         Layout.fillWidth: true
                         text: root.topic.summary || ""
                         font.pixelSize: 13
-                        color: theme.secondaryText
+                        color: Theme.secondaryText
                     }
                 }
             }
@@ -67,7 +68,7 @@ ScrollView {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
                 implicitHeight: 1
-                color: theme.separator
+                color: Theme.separator
             }
 
             Repeater {

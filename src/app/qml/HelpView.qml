@@ -14,7 +14,7 @@ ApplicationWindow {
     height: 640
     minimumWidth: 720
     minimumHeight: 520
-    color: theme.window
+    color: Theme.window
 
     onVisibleChanged: if (visible) help.windowShown()
     Component.onCompleted: if (visible) help.windowShown()
@@ -29,7 +29,7 @@ ApplicationWindow {
         orientation: Qt.Horizontal
         handle: Rectangle {
             implicitWidth: 1
-            color: theme.separator
+            color: Theme.separator
         }
 
         Rectangle {
@@ -37,7 +37,7 @@ ApplicationWindow {
             SplitView.minimumWidth: 200
             SplitView.preferredWidth: 236
             SplitView.maximumWidth: 300
-            color: theme.sidebar
+            color: Theme.sidebar
 
             ColumnLayout {
                 anchors.fill: parent
@@ -102,14 +102,14 @@ ApplicationWindow {
                                     anchors.centerIn: parent
                                     name: modelData.icon
                                     size: 15
-                                    color: row.current ? "white" : theme.accentText
+                                    color: row.current ? "white" : Theme.accentText
                                 }
                             }
                             Text {
                                 Layout.fillWidth: true
                                 text: modelData.title
-                                font.pixelSize: theme.body
-                                color: row.current ? "white" : theme.text
+                                font.pixelSize: Theme.body
+                                color: row.current ? "white" : Theme.text
                                 elide: Text.ElideRight
                             }
                         }
@@ -118,7 +118,7 @@ ApplicationWindow {
                             width: row.width - 16
                             height: row.height
                             radius: 6
-                            color: row.current ? theme.accent : (row.hovered ? theme.hover : "transparent")
+                            color: row.current ? Theme.accent : (row.hovered ? Theme.hover : "transparent")
                         }
                     }
                 }
@@ -130,8 +130,8 @@ ApplicationWindow {
                     Layout.leftMargin: 18
                     Layout.rightMargin: 18
                     text: window.help.noTopicsText
-                    font.pixelSize: theme.subheadline
-                    color: theme.secondaryText
+                    font.pixelSize: Theme.subheadline
+                    color: Theme.secondaryText
                     wrapMode: Text.Wrap
                 }
                 Item {

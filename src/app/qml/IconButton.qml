@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // A borderless button showing one symbol, with hover help; `help` is also what a screen reader
 // says unless `accessibleName` says it shorter.
 AbstractButton {
     id: root
     property string symbol
-    property color symbolColor: theme.text
+    property color symbolColor: Theme.text
     property real symbolSize: 13
     property string help
     property string accessibleName: help
@@ -27,7 +28,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 5
-        color: root.pressed ? theme.withOpacity(theme.text, 0.12) : root.hovered ? theme.hover : "transparent"
+        color: root.pressed ? Theme.withOpacity(Theme.text, 0.12) : root.hovered ? Theme.hover : "transparent"
     }
     contentItem: Item {
         Symbol {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // The library list: search, genre and sort controls, the rows, the status line.
 Item {
@@ -86,8 +87,8 @@ Item {
                 objectName: "highlightSearchSummary"
                 visible: root.searchingHighlights && text.length > 0
                 text: root.librarySearch ? root.librarySearch.summary : ""
-                font.pixelSize: theme.caption
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption
+                color: Theme.secondaryText
             }
             RowLayout {
                 visible: !root.searchingHighlights
@@ -119,7 +120,7 @@ Item {
                         const symbols = root.library.sortOptionSymbols
                         return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
                     }
-                    onPicked: (name) => root.library.sortOption = root.library.sortOptionNames.indexOf(name)
+                    onPicked: (name, index) => root.library.sortOption = index
                 }
             }
         }
@@ -127,7 +128,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: theme.separator
+            color: Theme.separator
         }
 
         Item {
@@ -160,9 +161,9 @@ Item {
                         // The key is "<place>\t<asset ID>"; the title comes from the group's first row.
                         text: root.librarySearch ? root.librarySearch.titleOfGroup(parent.section) : ""
                         elide: Text.ElideRight
-                        font.pixelSize: theme.caption
+                        font.pixelSize: Theme.caption
                         font.weight: Font.DemiBold
-                        color: theme.secondaryText
+                        color: Theme.secondaryText
                     }
                 }
                 delegate: ItemDelegate {
@@ -185,8 +186,8 @@ Item {
                             maximumLineCount: 3
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            font.pixelSize: theme.body
-                            color: theme.text
+                            font.pixelSize: Theme.body
+                            color: Theme.text
                         }
                         Text {
                             Layout.fillWidth: true
@@ -195,8 +196,8 @@ Item {
                                   + (resultRow.selectedText.length > 0 && resultRow.note.length > 0
                                      ? " · " + qsTr("Note: %1").arg(resultRow.note) : "")
                             elide: Text.ElideRight
-                            font.pixelSize: theme.caption
-                            color: theme.secondaryText
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
                         }
                     }
                     onClicked: root.resultChosen(index)
@@ -280,7 +281,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: theme.separator
+            color: Theme.separator
         }
 
         ColumnLayout {
@@ -298,7 +299,7 @@ Item {
                     count: root.library ? root.library.bookCount : 0
                     label: root.library ? root.library.bookCountLabel : ""
                 }
-                Rectangle { implicitWidth: 1; implicitHeight: 12; color: theme.separator }
+                Rectangle { implicitWidth: 1; implicitHeight: 12; color: Theme.separator }
                 MetricLabel {
                     objectName: "annotationCountMetric"
                     count: root.library ? root.library.annotationCount : 0

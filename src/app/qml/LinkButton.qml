@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // A link-style text button.
 AbstractButton {
     id: root
-    property real fontSize: theme.caption
+    property real fontSize: Theme.caption
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     implicitWidth: label.implicitWidth
@@ -15,7 +16,7 @@ AbstractButton {
         text: root.text
         font.pixelSize: root.fontSize
         font.underline: root.hovered
-        color: theme.accentText
+        color: Theme.accentText
     }
     background: null
     HoverHandler { cursorShape: Qt.PointingHandCursor }

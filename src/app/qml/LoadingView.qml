@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 Item {
     ColumnLayout {
@@ -15,8 +16,8 @@ Item {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Loading your library…")
-            font.pixelSize: theme.subheadline
-            color: theme.secondaryText
+            font.pixelSize: Theme.subheadline
+            color: Theme.secondaryText
         }
     }
 }

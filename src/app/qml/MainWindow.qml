@@ -11,26 +11,26 @@ ApplicationWindow {
     minimumWidth: 900
     minimumHeight: 700
     title: qsTr("Pagelark")
-    color: theme.window
+    color: Theme.window
 
     menuBar: MenuBar {
         objectName: "menuBar"
         background: Rectangle {
             implicitHeight: 26
-            color: theme.toolbar
+            color: Theme.toolbar
         }
         delegate: MenuBarItem {
             id: menuBarItem
             objectName: "menuBarItem:" + text
             contentItem: Text {
                 text: menuBarItem.text
-                font.pixelSize: theme.body
-                color: theme.text
+                font.pixelSize: Theme.body
+                color: Theme.text
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
                 radius: 4
-                color: menuBarItem.highlighted ? theme.hover : "transparent"
+                color: menuBarItem.highlighted ? Theme.hover : "transparent"
             }
         }
         AppMenu {
@@ -123,8 +123,8 @@ ApplicationWindow {
             settings: content.controller.displaySettings
             database: content.controller.libraryStore
             copiedStore: content.controller.copiedMarks
-            backupStore: SharedStores.backup
-            metadataCache: SharedStores.metadataCache
+            backupStore: Backup
+            metadataCache: MetadataCache
         }
     }
 

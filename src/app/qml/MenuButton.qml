@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A compact bordered button that opens a menu; accent-tinted while `isActive`. `compact` shows
 // the symbol alone (the text moves to the hover help) where a row has no room for it.
@@ -11,14 +12,14 @@ AbstractButton {
     property bool isActive: false
     property bool showIndicator: true
     property bool compact: false
-    property real fontSize: theme.caption + 1
+    property real fontSize: Theme.caption + 1
     default property alias content: menu.contentData
     property alias menu: menu
     // The width with its text shown, whatever `compact` says: what a row measures to decide.
     readonly property real fullWidth: fullMetrics.advanceWidth + (systemImage.length > 0 ? 17 : 0)
                                       + (showIndicator ? 14 : 0) + 16
 
-    readonly property color tint: isActive ? theme.accentText : theme.text
+    readonly property color tint: isActive ? Theme.accentText : Theme.text
 
     implicitHeight: 26
     implicitWidth: row.implicitWidth + 16
@@ -43,11 +44,11 @@ AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: root.isActive ? theme.withOpacity(theme.accent, 0.12)
-             : root.pressed || menu.visible ? theme.withOpacity(theme.text, 0.10)
-             : root.hovered ? theme.hover : theme.controlBackground
+        color: root.isActive ? Theme.withOpacity(Theme.accent, 0.12)
+             : root.pressed || menu.visible ? Theme.withOpacity(Theme.text, 0.10)
+             : root.hovered ? Theme.hover : Theme.controlBackground
         border.width: 1
-        border.color: root.isActive ? theme.withOpacity(theme.accent, 0.7) : theme.separator
+        border.color: root.isActive ? Theme.withOpacity(Theme.accent, 0.7) : Theme.separator
     }
     contentItem: Item {
         RowLayout {
@@ -76,7 +77,7 @@ AbstractButton {
                 visible: root.showIndicator
                 name: "chevron.down"
                 size: 9
-                color: root.isActive ? root.tint : theme.secondaryText
+                color: root.isActive ? root.tint : Theme.secondaryText
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // The heading of a group of menu entries.
 MenuItem {
@@ -11,9 +12,9 @@ MenuItem {
     background: null
     contentItem: Text {
         text: parent.text
-        font.pixelSize: theme.caption
+        font.pixelSize: Theme.caption
         font.weight: Font.DemiBold
-        color: theme.secondaryText
+        color: Theme.secondaryText
         leftPadding: 2
     }
 }

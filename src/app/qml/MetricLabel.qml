@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Pagelark
 
 // A count with its label, optionally led by a coloured dot.
 RowLayout {
@@ -7,7 +8,7 @@ RowLayout {
     property int count
     property string label
     property var color: undefined
-    property real fontSize: theme.caption
+    property real fontSize: Theme.caption
 
     spacing: 5
 
@@ -23,11 +24,11 @@ RowLayout {
         text: root.count.toLocaleString(Qt.locale(), "f", 0)
         font.pixelSize: root.fontSize
         font.weight: Font.DemiBold
-        color: theme.text
+        color: Theme.text
     }
     Text {
         text: root.label
         font.pixelSize: root.fontSize
-        color: theme.secondaryText
+        color: Theme.secondaryText
     }
 }

@@ -38,8 +38,8 @@ Sheet {
     ExportBooksSheetModel {
         id: exportModel
         objectName: "exportModel"
-        includeChapters: typeof settings !== "undefined" && settings ? settings.includeChapterTitlesInExports : false
-        isoDates: settings ? settings.isoDatesInCsv : false
+        includeChapters: Settings ? Settings.includeChapterTitlesInExports : false
+        isoDates: Settings ? Settings.isoDatesInCsv : false
     }
 
     Shortcut {
@@ -57,7 +57,7 @@ Sheet {
             text: qsTr("Export Books")
             font.pixelSize: 26
             font.weight: Font.Bold
-            color: theme.text
+            color: Theme.text
         }
 
         RowLayout {
@@ -66,8 +66,8 @@ Sheet {
             spacing: 10
             Text {
                 text: qsTr("Format")
-                font.pixelSize: theme.body
-                color: theme.text
+                font.pixelSize: Theme.body
+                color: Theme.text
             }
             SegmentedPicker {
                 objectName: "formatPicker"
@@ -102,8 +102,8 @@ Sheet {
             objectName: "exportSummary"
             Layout.leftMargin: 20
             text: exportModel.summary
-            font.pixelSize: theme.caption
-            color: theme.secondaryText
+            font.pixelSize: Theme.caption
+            color: Theme.secondaryText
         }
 
         Rectangle {
@@ -112,9 +112,9 @@ Sheet {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             radius: 8
-            color: theme.controlBackground
+            color: Theme.controlBackground
             border.width: 1
-            border.color: theme.separator
+            border.color: Theme.separator
             clip: true
 
             ListView {
@@ -142,7 +142,7 @@ Sheet {
                         anchors.right: parent.right
                         anchors.leftMargin: 44
                         height: 1
-                        color: theme.separator
+                        color: Theme.separator
                     }
                     RowLayout {
                         anchors.fill: parent
@@ -161,22 +161,22 @@ Sheet {
                             Text {
                                 Layout.fillWidth: true
                                 text: row.title
-                                font.pixelSize: theme.body
-                                color: theme.text
+                                font.pixelSize: Theme.body
+                                color: Theme.text
                                 elide: Text.ElideRight
                             }
                             Text {
                                 Layout.fillWidth: true
                                 text: row.author
-                                font.pixelSize: theme.caption
-                                color: theme.secondaryText
+                                font.pixelSize: Theme.caption
+                                color: Theme.secondaryText
                                 elide: Text.ElideRight
                             }
                         }
                         Text {
                             text: row.annotationCount
-                            font.pixelSize: theme.caption
-                            color: theme.secondaryText
+                            font.pixelSize: Theme.caption
+                            color: Theme.secondaryText
                             HoverHandler { id: countHover }
                             ToolTip.visible: countHover.hovered
                             ToolTip.text: row.annotationCountHelp

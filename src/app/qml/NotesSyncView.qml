@@ -24,20 +24,20 @@ Sheet {
             text: qsTr("Sync to Folder")
             font.pixelSize: 26
             font.weight: Font.Bold
-            color: theme.text
+            color: Theme.text
         }
 
         RowLayout {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             spacing: 6
-            Symbol { name: "folder"; size: 14; color: theme.secondaryText }
+            Symbol { name: "folder"; size: 14; color: Theme.secondaryText }
             Text {
                 objectName: "notesFolderText"
                 Layout.fillWidth: true
                 text: sheet.sync && sheet.sync.folder.length > 0 ? sheet.sync.folder : qsTr("No folder chosen yet.")
-                font.pixelSize: theme.body
-                color: theme.text
+                font.pixelSize: Theme.body
+                color: Theme.text
                 elide: Text.ElideMiddle
             }
         }
@@ -57,8 +57,8 @@ Sheet {
             Text {
                 objectName: "syncProgressText"
                 text: sheet.sync ? qsTr("Syncing %1 of %n books…", "", sheet.sync.total).arg(sheet.sync.done) : ""
-                font.pixelSize: theme.caption
-                color: theme.secondaryText
+                font.pixelSize: Theme.caption
+                color: Theme.secondaryText
             }
         }
 
@@ -71,14 +71,14 @@ Sheet {
                 Layout.alignment: Qt.AlignTop
                 name: sheet.sync && sheet.sync.succeeded ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
                 size: 14
-                color: sheet.sync && sheet.sync.succeeded ? theme.green : theme.orange
+                color: sheet.sync && sheet.sync.succeeded ? Theme.green : Theme.orange
             }
             Text {
                 objectName: "syncResultText"
                 Layout.fillWidth: true
                 text: sheet.sync ? sheet.sync.resultMessage : ""
-                font.pixelSize: theme.body
-                color: theme.text
+                font.pixelSize: Theme.body
+                color: Theme.text
                 wrapMode: Text.Wrap
             }
         }
@@ -90,9 +90,9 @@ Sheet {
             Layout.rightMargin: 20
             visible: failureList.count > 0
             radius: 8
-            color: theme.controlBackground
+            color: Theme.controlBackground
             border.width: 1
-            border.color: theme.separator
+            border.color: Theme.separator
             clip: true
             ListView {
                 id: failureList
@@ -107,8 +107,8 @@ Sheet {
                     required property string modelData
                     width: failureList.width
                     text: modelData
-                    font.pixelSize: theme.caption
-                    color: theme.text
+                    font.pixelSize: Theme.caption
+                    color: Theme.text
                     wrapMode: Text.Wrap
                 }
             }

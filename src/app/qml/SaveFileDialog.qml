@@ -25,7 +25,7 @@ Item {
     property string proposedName
 
     function startFolder() {
-        return typeof saveLocation !== "undefined" && saveLocation ? saveLocation.startFolder()
+        return SaveLocation ? SaveLocation.startFolder()
                                                                    : FileManager.defaultSaveFolder()
     }
 
@@ -41,8 +41,8 @@ Item {
     }
 
     function finish(path) {
-        if (typeof saveLocation !== "undefined" && saveLocation)
-            saveLocation.remember(path)
+        if (SaveLocation)
+            SaveLocation.remember(path)
         root.chosen(path)
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A segmented picker: one pressed-in segment among `options`. Tab reaches the current segment,
 // Left and Right choose the neighbour.
@@ -18,7 +19,7 @@ Rectangle {
     implicitHeight: 26
     implicitWidth: row.implicitWidth + 4
     radius: 7
-    color: theme.withOpacity(theme.text, theme.dark ? 0.10 : 0.07)
+    color: Theme.withOpacity(Theme.text, Theme.dark ? 0.10 : 0.07)
     Accessible.role: Accessible.Grouping
     Accessible.name: accessibleName
     Accessible.description: help
@@ -68,17 +69,17 @@ Rectangle {
                 Keys.onRightPressed: root.step(1)
                 background: Rectangle {
                     radius: 5
-                    color: segment.current ? (theme.dark ? "#5a5a5e" : "#ffffff")
-                         : segment.hovered ? theme.hover : "transparent"
-                    border.width: segment.current && !theme.dark ? 1 : 0
-                    border.color: theme.separator
+                    color: segment.current ? (Theme.dark ? "#5a5a5e" : "#ffffff")
+                         : segment.hovered ? Theme.hover : "transparent"
+                    border.width: segment.current && !Theme.dark ? 1 : 0
+                    border.color: Theme.separator
                 }
                 contentItem: Text {
                     id: label
                     text: segment.text
-                    font.pixelSize: theme.caption + 1
+                    font.pixelSize: Theme.caption + 1
                     font.weight: segment.current ? Font.DemiBold : Font.Normal
-                    color: theme.text
+                    color: Theme.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // Mutually exclusive segments, each a label with an optional symbol: `options` is a list of
 // { text, symbol }. Tab reaches the current segment, Left and Right choose the neighbour.
@@ -16,9 +17,9 @@ Rectangle {
     implicitHeight: 28
     implicitWidth: segments.implicitWidth + 4
     radius: 7
-    color: theme.withOpacity(theme.text, 0.07)
+    color: Theme.withOpacity(Theme.text, 0.07)
     border.width: 1
-    border.color: theme.separator
+    border.color: Theme.separator
     Accessible.role: Accessible.Grouping
     Accessible.name: accessibleName
 
@@ -65,9 +66,9 @@ Rectangle {
                 Keys.onRightPressed: root.choose(index + 1)
                 background: Rectangle {
                     radius: 5
-                    color: segment.current ? theme.controlBackground : segment.hovered ? theme.hover : "transparent"
+                    color: segment.current ? Theme.controlBackground : segment.hovered ? Theme.hover : "transparent"
                     border.width: segment.current ? 1 : 0
-                    border.color: theme.separator
+                    border.color: Theme.separator
                 }
                 contentItem: Item {
                     RowLayout {
@@ -78,13 +79,13 @@ Rectangle {
                             visible: (segment.modelData.symbol || "").length > 0
                             name: segment.modelData.symbol || ""
                             size: 13
-                            color: theme.text
+                            color: Theme.text
                         }
                         Text {
                             text: segment.text
-                            font.pixelSize: theme.body
+                            font.pixelSize: Theme.body
                             font.weight: segment.current ? Font.DemiBold : Font.Normal
-                            color: theme.text
+                            color: Theme.text
                         }
                     }
                 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // The preferences window: "Appearance" and "Database" tabs over the shared stores.
 ApplicationWindow {
@@ -18,17 +19,17 @@ ApplicationWindow {
     height: 680
     minimumWidth: 580
     minimumHeight: 620
-    color: theme.window
+    color: Theme.window
 
     header: Rectangle {
         implicitHeight: 64
-        color: theme.toolbar
+        color: Theme.toolbar
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 1
-            color: theme.separator
+            color: Theme.separator
         }
         Row {
             id: tabs
@@ -58,7 +59,7 @@ ApplicationWindow {
                     Keys.onRightPressed: tabs.currentIndex = Math.min(1, tabs.currentIndex + 1)
                     background: Rectangle {
                         radius: 6
-                        color: parent.current ? theme.withOpacity(theme.text, 0.09) : parent.hovered ? theme.hover : "transparent"
+                        color: parent.current ? Theme.withOpacity(Theme.text, 0.09) : parent.hovered ? Theme.hover : "transparent"
                     }
                     contentItem: Column {
                         spacing: 3
@@ -67,13 +68,13 @@ ApplicationWindow {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: modelData.symbol
                             size: 20
-                            color: parent.parent.current ? theme.accentText : theme.secondaryText
+                            color: parent.parent.current ? Theme.accentText : Theme.secondaryText
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: modelData.text
-                            font.pixelSize: theme.caption
-                            color: parent.parent.current ? theme.accentText : theme.text
+                            font.pixelSize: Theme.caption
+                            color: parent.parent.current ? Theme.accentText : Theme.text
                         }
                     }
                     FocusRing {}

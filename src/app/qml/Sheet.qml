@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Pagelark
 
 // A modal sheet centred over its window. Escape dismisses it; `closed` fires however it ends.
 Popup {
@@ -13,12 +14,12 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     Overlay.modal: Rectangle {
-        color: theme.withOpacity("#000000", theme.dark ? 0.45 : 0.22)
+        color: Theme.withOpacity("#000000", Theme.dark ? 0.45 : 0.22)
     }
     background: Rectangle {
-        color: theme.window
+        color: Theme.window
         radius: 10
         border.width: 1
-        border.color: theme.separator
+        border.color: Theme.separator
     }
 }

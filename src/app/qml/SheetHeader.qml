@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A sheet's title with its "Done" button.
 RowLayout {
@@ -14,7 +15,7 @@ RowLayout {
         text: root.title
         font.pixelSize: 22
         font.weight: Font.Bold
-        color: theme.text
+        color: Theme.text
         elide: Text.ElideRight
     }
     Button {

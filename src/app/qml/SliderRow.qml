@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A font size: the label, the stored value as a whole number, and a slider in steps of 1.
 FormRow {
@@ -14,16 +15,16 @@ FormRow {
 
     Text {
         text: root.label
-        font.pixelSize: theme.body
-        color: theme.text
+        font.pixelSize: Theme.body
+        color: Theme.text
         Layout.fillWidth: true
     }
     Text {
         objectName: root.objectName.length > 0 ? root.objectName + "Value" : ""
         // The stored value truncated, whatever the slider shows.
         text: Math.trunc(root.value)
-        font.pixelSize: theme.body
-        color: theme.secondaryText
+        font.pixelSize: Theme.body
+        color: Theme.secondaryText
         horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 24
     }

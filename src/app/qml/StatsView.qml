@@ -14,7 +14,7 @@ Sheet {
     height: 600
 
     function named(color) {
-        return [theme.red, theme.orange, theme.yellow, theme.green, theme.blue, theme.purple, theme.pink, theme.gray][color] || theme.gray
+        return [Theme.red, Theme.orange, Theme.yellow, Theme.green, Theme.blue, Theme.purple, Theme.pink, Theme.gray][color] || Theme.gray
     }
 
     StatisticsSheetModel {
@@ -24,9 +24,9 @@ Sheet {
     }
 
     component Headline: Text {
-        font.pixelSize: theme.headline
+        font.pixelSize: Theme.headline
         font.weight: Font.DemiBold
-        color: theme.text
+        color: Theme.text
     }
 
     contentItem: ColumnLayout {
@@ -64,9 +64,9 @@ Sheet {
                             Layout.preferredWidth: 1
                             implicitHeight: 72
                             radius: 8
-                            color: theme.controlBackground
+                            color: Theme.controlBackground
                             border.width: 1
-                            border.color: theme.separator
+                            border.color: Theme.separator
                             property string value: modelData.value
                             ColumnLayout {
                                 anchors.centerIn: parent
@@ -76,13 +76,13 @@ Sheet {
                                     text: modelData.value
                                     font.pixelSize: 22
                                     font.weight: Font.Bold
-                                    color: theme.readable(sheet.named(modelData.color), theme.controlBackground)
+                                    color: Theme.readable(sheet.named(modelData.color), Theme.controlBackground)
                                 }
                                 Text {
                                     Layout.alignment: Qt.AlignHCenter
                                     text: modelData.title
-                                    font.pixelSize: theme.caption
-                                    color: theme.secondaryText
+                                    font.pixelSize: Theme.caption
+                                    color: Theme.secondaryText
                                 }
                             }
                         }
@@ -110,7 +110,7 @@ Sheet {
                                 visible: index > 0
                                 Layout.fillWidth: true
                                 implicitHeight: 1
-                                color: theme.separator
+                                color: Theme.separator
                             }
                             RowLayout {
                                 Layout.fillWidth: true
@@ -121,12 +121,12 @@ Sheet {
                                     implicitWidth: 20
                                     implicitHeight: 20
                                     radius: 10
-                                    color: theme.accent
+                                    color: Theme.accent
                                     Text {
                                         anchors.centerIn: parent
                                         text: modelData.rank
-                                        font.family: theme.digitsFamily
-                                        font.pixelSize: theme.caption
+                                        font.family: Theme.digitsFamily
+                                        font.pixelSize: Theme.caption
                                         font.weight: Font.Bold
                                         color: "white"
                                     }
@@ -137,15 +137,15 @@ Sheet {
                                     Text {
                                         Layout.fillWidth: true
                                         text: modelData.title
-                                        font.pixelSize: theme.subheadline
-                                        color: theme.text
+                                        font.pixelSize: Theme.subheadline
+                                        color: Theme.text
                                         elide: Text.ElideRight
                                     }
                                     Text {
                                         Layout.fillWidth: true
                                         text: modelData.author
-                                        font.pixelSize: theme.caption
-                                        color: theme.secondaryText
+                                        font.pixelSize: Theme.caption
+                                        color: Theme.secondaryText
                                         elide: Text.ElideRight
                                     }
                                 }
@@ -154,15 +154,15 @@ Sheet {
                                     Text {
                                         Layout.alignment: Qt.AlignRight
                                         text: modelData.annotationCount
-                                        font.pixelSize: theme.subheadline
+                                        font.pixelSize: Theme.subheadline
                                         font.weight: Font.DemiBold
-                                        color: theme.text
+                                        color: Theme.text
                                     }
                                     Text {
                                         Layout.alignment: Qt.AlignRight
                                         text: qsTr("annotations")
-                                        font.pixelSize: theme.caption2
-                                        color: theme.secondaryText
+                                        font.pixelSize: Theme.caption2
+                                        color: Theme.secondaryText
                                     }
                                 }
                             }
@@ -194,20 +194,20 @@ Sheet {
                             }
                             Text {
                                 text: qsTranslate("Labels", modelData.type)
-                                font.pixelSize: theme.subheadline
-                                color: theme.text
+                                font.pixelSize: Theme.subheadline
+                                color: Theme.text
                             }
                             Item { Layout.fillWidth: true }
                             Text {
                                 text: modelData.count
-                                font.pixelSize: theme.subheadline
+                                font.pixelSize: Theme.subheadline
                                 font.weight: Font.DemiBold
-                                color: theme.text
+                                color: Theme.text
                             }
                             Text {
                                 text: modelData.share
-                                font.pixelSize: theme.caption
-                                color: theme.secondaryText
+                                font.pixelSize: Theme.caption
+                                color: Theme.secondaryText
                             }
                         }
                     }

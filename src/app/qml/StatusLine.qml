@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A caption with a leading symbol in the secondary colour.
 RowLayout {
@@ -8,7 +9,7 @@ RowLayout {
     property string symbol
     property string text
     property string help
-    property color tint: theme.secondaryText
+    property color tint: Theme.secondaryText
     property real maximumTextWidth: 10000
     spacing: 5
 
@@ -25,7 +26,7 @@ RowLayout {
     }
     Text {
         text: root.text
-        font.pixelSize: theme.caption
+        font.pixelSize: Theme.caption
         color: root.tint
         elide: Text.ElideRight
         Layout.maximumWidth: root.maximumTextWidth

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A switch with its title, an explanatory line under the title, and hover help.
 FormRow {
@@ -23,16 +24,16 @@ FormRow {
         Text {
             Layout.fillWidth: true
             text: root.title
-            font.pixelSize: theme.body
-            color: theme.text
+            font.pixelSize: Theme.body
+            color: Theme.text
             wrapMode: Text.Wrap
         }
         Text {
             Layout.fillWidth: true
             visible: root.explanation.length > 0
             text: root.explanation
-            font.pixelSize: theme.caption
-            color: theme.secondaryText
+            font.pixelSize: Theme.caption
+            color: Theme.secondaryText
             wrapMode: Text.Wrap
         }
     }
@@ -52,7 +53,7 @@ FormRow {
             x: toggle.leftPadding
             y: (toggle.height - height) / 2
             radius: height / 2
-            color: toggle.checked ? theme.accent : theme.switchOff
+            color: toggle.checked ? Theme.accent : Theme.switchOff
             opacity: toggle.enabled ? 1 : 0.5
             Rectangle {
                 x: toggle.checked ? parent.width - width - 2 : 2

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Window
+import Pagelark
 
 // A symbol drawn from the app's icon set in any colour, sharp at the screen's pixel ratio.
 Image {
     id: root
     property string name
-    property color color: theme.text
+    property color color: Theme.text
     property real size: 13
 
     width: size

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A menu picker whose entries may carry a symbol: `options` is a list of { text, symbol }.
 // Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
@@ -22,7 +23,7 @@ ComboBox {
         required property int index
         // The highlighted entry is drawn on the accent: its text turns to the palette's
         // highlighted text so it stays readable.
-        readonly property color ink: highlighted ? palette.highlightedText : theme.text
+        readonly property color ink: highlighted ? palette.highlightedText : Theme.text
         width: root.popup.width
         highlighted: root.highlightedIndex === index
         Accessible.name: qsTranslate("Labels", modelData.text)
@@ -37,7 +38,7 @@ ComboBox {
             Text {
                 Layout.fillWidth: true
                 text: qsTranslate("Labels", option.modelData.text)
-                font.pixelSize: theme.body
+                font.pixelSize: Theme.body
                 color: option.ink
                 elide: Text.ElideRight
             }
@@ -51,13 +52,13 @@ ComboBox {
             visible: current !== null && (current.symbol || "").length > 0
             name: current ? (current.symbol || "") : ""
             size: 13
-            color: theme.text
+            color: Theme.text
         }
         Text {
             Layout.fillWidth: true
             text: qsTranslate("Labels", root.displayText)
-            font.pixelSize: theme.body
-            color: theme.text
+            font.pixelSize: Theme.body
+            color: Theme.text
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Pagelark
 
 // A flat toolbar button: a symbol with an optional title, highlighted on hover.
 AbstractButton {
@@ -22,7 +23,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: root.pressed ? theme.withOpacity(theme.text, 0.12) : root.hovered ? theme.hover : "transparent"
+        color: root.pressed ? Theme.withOpacity(Theme.text, 0.12) : root.hovered ? Theme.hover : "transparent"
     }
     contentItem: Item {
         RowLayout {
@@ -32,13 +33,13 @@ AbstractButton {
             Symbol {
                 name: root.symbol
                 size: 15
-                color: root.enabled ? theme.text : theme.tertiaryText
+                color: root.enabled ? Theme.text : Theme.tertiaryText
             }
             Text {
                 visible: root.showTitle && root.text.length > 0
                 text: root.text
-                font.pixelSize: theme.body
-                color: root.enabled ? theme.text : theme.tertiaryText
+                font.pixelSize: Theme.body
+                color: root.enabled ? Theme.text : Theme.tertiaryText
             }
         }
     }

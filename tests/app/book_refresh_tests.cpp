@@ -1,18 +1,14 @@
+#include "app/content_controller.h"
+#include "app/statistics_sheet_model.h"
 #include "backup/backup_store.h"
 #include "browse/annotation_list_model.h"
-#include "browse/book_refresher.h"
 #include "browse/library_list_model.h"
-#include "browse/library_statistics.h"
-#include "browse/library_store_bindings.h"
-#include "browse_test_data.h"
 #include "library/apple_books_reader.h"
 #include "store/apple_books_database.h"
 #include "support/reader_rig.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -22,7 +18,8 @@ using namespace pagelark::test;
 
 namespace {
 
-// A pane over a book read from a real Apple Books–shaped folder, refreshing from the same files.
+// A main window's models over the library store, which re-reads a book from a real Apple
+// Books–shaped folder; the pane, the sidebar and the statistics only watch the store.
 class BookRefreshTest : public ::testing::Test, protected ReaderRig {
 protected:
     BookRefreshTest()
@@ -38,12 +35,12 @@ protected:
         for (const Book& book : books.value())
             (book.assetId == "B1" ? walden : nature) = book;
         library.setBooks(books.value());
-        connectSidebar(sidebar, library);
-        connectStatistics(statistics, library);
+        controller.setLibraryStore(&library);
+        statistics.setDatabase(&library);
 
         model.setRefreshMessageDuration(100);
-        connectRefresh(model, library);
-        model.setBook(walden);
+        sidebar.selectBookWithId(walden.id.toString(QUuid::WithoutBraces));
+        EXPECT_EQ(model.currentBook(), walden);
     }
 
     void addAnnotation(const char* assetId, const char* uuid, const char* text, const char* path)
@@ -55,10 +52,12 @@ protected:
             .uuid = QString::fromUtf8(uuid) });
     }
 
+    void showBook(const Book& book) { sidebar.selectBookWithId(book.id.toString(QUuid::WithoutBraces)); }
+
     bool refreshAndWait()
     {
         QSignalSpy finished(&model, &AnnotationListModel::refreshFinished);
-        model.refresh();
+        library.refreshBook(model.assetId());
         EXPECT_TRUE(model.isRefreshing());
         EXPECT_TRUE(waitFor([&] { return finished.count() == 1; }));
         EXPECT_FALSE(model.isRefreshing());
@@ -68,11 +67,12 @@ protected:
     BackupStore backup { root.filePath(QStringLiteral("PagelarkBackup.json")) };
     AppleBooksDatabase library { reader, backup };
     Book walden, nature;
-    AnnotationListModel model;
+    ContentController controller;
+    AnnotationListModel& model = *controller.annotations();
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
-    LibraryListModel sidebar;
+    LibraryListModel& sidebar = *controller.library();
     QAbstractItemModelTester sidebarTester { &sidebar, QAbstractItemModelTester::FailureReportingMode::Fatal };
-    LibraryStatisticsModel statistics;
+    StatisticsSheetModel statistics;
 
     const Book* inLibrary(const QString& assetId) const
     {
@@ -128,10 +128,12 @@ TEST_F(BookRefreshTest, aFailedRefreshLeavesEverythingAsItWas)
 
 TEST_F(BookRefreshTest, aResultForABookNoLongerShownOnlyGoesBackToTheLibrary)
 {
+    QSignalSpy refreshed(&library, &AppleBooksDatabase::bookRefreshed);
     QSignalSpy finished(&model, &AnnotationListModel::refreshFinished);
-    model.refresh();
-    model.setBook(nature);
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    library.refreshBook(walden.assetId);
+    showBook(nature);
+    ASSERT_TRUE(waitFor([&] { return refreshed.count() == 1; }));
+    EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(model.currentBook(), nature);
     EXPECT_EQ(model.refreshMessage(), QString());
     ASSERT_TRUE(inLibrary("B1"));
@@ -139,37 +141,27 @@ TEST_F(BookRefreshTest, aResultForABookNoLongerShownOnlyGoesBackToTheLibrary)
     EXPECT_NE(*inLibrary("B1"), walden); // re-read annotations are new values
 }
 
-TEST_F(BookRefreshTest, anotherBookIsNotRefreshingUntilItsOwnRefreshAndOnlyThatEndsIt)
+TEST_F(BookRefreshTest, eachBookIsRefreshingUntilItsOwnRereadEnds)
 {
-    // Each re-read waits until the test lets it through.
-    QSemaphore waldenGate, natureGate;
-    const auto openGates = qScopeGuard([&] {
-        waldenGate.release(2);
-        natureGate.release(2);
+    library.refreshBook(walden.assetId);
+    showBook(nature);
+    EXPECT_FALSE(model.isRefreshing());
+    library.refreshBook(nature.assetId);
+    EXPECT_TRUE(model.isRefreshing());
+    showBook(walden);
+    EXPECT_TRUE(model.isRefreshing()); // its re-read still runs
+    showBook(nature);
+
+    // Whichever re-read ends first, only Nature's own ends the pane's progress.
+    QStringList order;
+    QList<bool> refreshingAfter;
+    QObject::connect(&library, &AppleBooksDatabase::bookRefreshed, &model, [&](const QString& assetId) {
+        order << assetId;
+        refreshingAfter << model.isRefreshing();
     });
-    model.setRefreshHandlers(
-        [&waldenGate, &natureGate, fetch = annotationFetcher(reader), waldenId = walden.assetId](
-            const QString& assetId) {
-            (assetId == waldenId ? waldenGate : natureGate).acquire();
-            return fetch(assetId);
-        },
-        [&](const Book& refreshed) { library.replaceBook(refreshed); });
-    QSignalSpy finished(&model, &AnnotationListModel::refreshFinished);
-
-    model.refresh();
-    model.setBook(nature);
-    EXPECT_FALSE(model.isRefreshing());
-    model.refresh();
-    EXPECT_TRUE(model.isRefreshing());
-
-    waldenGate.release();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(model.isRefreshing());
-    EXPECT_EQ(model.currentBook(), nature);
-
-    natureGate.release();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
-    EXPECT_FALSE(model.isRefreshing());
+    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+    for (qsizetype i = 0; i < order.size(); ++i)
+        EXPECT_EQ(refreshingAfter[i], order.indexOf(nature.assetId) > i) << i;
     EXPECT_EQ(model.refreshMessage(), "Refreshed 1 annotation");
     EXPECT_EQ(model.currentBook().id, nature.id);
 }
