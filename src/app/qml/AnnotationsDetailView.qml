@@ -464,7 +464,9 @@ Item {
                 topMargin: 16
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
-                cacheBuffer: 600
+                // No cards kept beyond the view: each would be laid out again on every keystroke
+                // in the search and every sort change. Scrolling takes cards from the reuse pool.
+                cacheBuffer: 0
                 reuseItems: true
                 // The current card is the one the keyboard works on; the keys are handled below.
                 keyNavigationEnabled: false
