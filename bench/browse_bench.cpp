@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <string_view>
+
 #include <benchmark/benchmark.h>
 
 using namespace pagelark;
@@ -182,8 +184,25 @@ void annotationsKeystroke(benchmark::State& state)
     state.SetLabel(optionEnglishLabel(sort).toStdString());
 }
 
+// The first keystroke of a new word: no remembered needle narrows it, every passage and note is
+// looked through. Needles cycle through more than the index remembers.
+void annotationsNewNeedle(benchmark::State& state)
+{
+    const LocalizedText text(english);
+    const AnnotationListIndex index(bigBook().annotations, text);
+    QStringList needles;
+    for (const char16_t first : std::u16string_view(u"aeioustrnl"))
+        for (const char16_t second : std::u16string_view(u"aeioh"))
+            needles.append(QString(QChar(first)) + QChar(second));
+    benchmark::DoNotOptimize(index.matches(needles[0]));
+    qsizetype i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.matches(index.foldedNeedle(needles[i++ % needles.size()])));
+}
+
 } // namespace
 
+BENCHMARK(annotationsNewNeedle)->Name("AnnotationListIndex/NewNeedle")->Unit(benchmark::kMillisecond);
 BENCHMARK(sidebarCold)->Name("SidebarRecompute/Cold")->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK(sidebarKeystroke)->Name("SidebarRecompute/Keystroke")->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK(annotationsCold)->Name("AnnotationListRecompute/Cold")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

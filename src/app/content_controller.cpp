@@ -10,7 +10,6 @@
 #include "store/apple_books_database.h"
 
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMetaEnum>
 #include <QUrl>
 #include <algorithm>
@@ -194,11 +193,6 @@ void ContentController::showBook(const Book& book)
     m_annotations->setBook(book);
 }
 
-QString ContentController::refreshShortcutText() const
-{
-    return QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText);
-}
-
 QString ContentController::suggestedExportName(ExportScope scope, ExportFormat format) const
 {
     if (!isKnown(scope, format))
@@ -206,8 +200,9 @@ QString ContentController::suggestedExportName(ExportScope scope, ExportFormat f
     const int count = int(m_annotations->annotationsForScope(scope).size());
     // File names carry the filters in English, as the exports' own fields do.
     const std::optional<std::int64_t> kind = m_annotations->kindFilter();
+    const DateRange range = m_annotations->dateRange();
     return suggestedFileName(m_annotations->currentBook().title, count, m_annotations->totalCount(),
-        kind ? typeName(*kind) : allTypesEntry, optionEnglishLabel(m_annotations->dateRange()),
+        kind ? typeName(*kind) : QString(), range == DateRange::AllTime ? QString() : optionEnglishLabel(range),
         m_annotations->searchText(), format);
 }
 

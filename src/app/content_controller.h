@@ -36,7 +36,6 @@ class ContentController : public QObject {
     Q_PROPERTY(pagelark::AnnotationListModel* annotations READ annotations CONSTANT)
     Q_PROPERTY(pagelark::LibrarySearchModel* librarySearch READ librarySearch CONSTANT)
     Q_PROPERTY(int storeBookCount READ storeBookCount NOTIFY storeBookCountChanged)
-    Q_PROPERTY(QString refreshShortcutText READ refreshShortcutText CONSTANT)
     Q_PROPERTY(pagelark::OptionListModel* exportFormatOptions READ exportFormatOptions CONSTANT)
 
 public:
@@ -56,7 +55,6 @@ public:
     AnnotationListModel* annotations() const { return m_annotations; }
     LibrarySearchModel* librarySearch() const { return m_search; }
     int storeBookCount() const;
-    QString refreshShortcutText() const;
     OptionListModel* exportFormatOptions() const { return m_formatOptions; }
 
     // Values QML passes that name no scope or format give an empty string.

@@ -125,7 +125,7 @@ void KeyFrameProbe::waitForLibrary()
         LibraryListModel* library = m_controller->library();
         library->selectRow(largestBookRow(*library));
     }
-    // The book's first cards and the cache buffer behind them are built before the first key.
+    // The book's first cards are built before the first key.
     QTimer::singleShot(1000, this, &KeyFrameProbe::start);
 }
 

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-
 // The core's choice enumerations and their options model as QML names them: Sort.TitleDesc,
 // Filter.Last30Days, ExportScope.Selected, ExportFormat.Csv, DataSource.Backup.
 namespace pagelark::qml {

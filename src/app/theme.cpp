@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QScreen>
 #include <QWindow>
 
@@ -229,11 +228,6 @@ QColor Theme::readable(const QColor& color, const QColor& background, double min
             break;
     }
     return candidate;
-}
-
-QString Theme::nativeShortcut(const QString& portable) const
-{
-    return QKeySequence(portable, QKeySequence::PortableText).toString(QKeySequence::NativeText);
 }
 
 QPalette Theme::palette() const

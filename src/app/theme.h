@@ -126,9 +126,6 @@ public:
     // The WCAG 2 contrast ratio of two opaque colours, from 1 to 21.
     static double contrastRatio(const QColor& a, const QColor& b);
 
-    // A portable shortcut ("Shift+Ctrl+,") in the platform's notation (⇧⌘, on macOS).
-    Q_INVOKABLE QString nativeShortcut(const QString& portable) const;
-
     // The Fusion palette for the current scheme.
     QPalette palette() const;
 

@@ -45,28 +45,19 @@ QString compositeKey(const QString& assetId, const QString& location, const std:
 
 } // namespace
 
-QString annotationKey(const QString& assetId, const std::optional<QString>& uuid, std::optional<double> location,
-    const std::optional<QString>& locationText, const std::optional<QString>& selectedText,
-    const std::optional<QString>& note)
+QString annotationKey(const AnnotationRecord& a)
 {
-    if (uuid && !uuid->isEmpty())
-        return *uuid;
+    if (a.annotationUuid && !a.annotationUuid->isEmpty())
+        return *a.annotationUuid;
     return compositeKey(
-        assetId, keyedByText(locationText) ? *locationText : locationKeyText(location), selectedText, note);
+        a.assetId, keyedByText(a.locationText) ? *a.locationText : locationKeyText(a.location), a.selectedText, a.note);
 }
 
-QString annotationKey(const Annotation& a)
+QString legacyAnnotationKey(const AnnotationRecord& a)
 {
-    return annotationKey(a.assetId, a.annotationUuid, a.location, a.locationText, a.selectedText, a.note);
-}
-
-QString legacyAnnotationKey(const QString& assetId, const std::optional<QString>& uuid, std::optional<double> location,
-    const std::optional<QString>& locationText, const std::optional<QString>& selectedText,
-    const std::optional<QString>& note)
-{
-    if ((uuid && !uuid->isEmpty()) || !keyedByText(locationText))
+    if ((a.annotationUuid && !a.annotationUuid->isEmpty()) || !keyedByText(a.locationText))
         return {};
-    return compositeKey(assetId, locationKeyText(location), selectedText, note);
+    return compositeKey(a.assetId, locationKeyText(a.location), a.selectedText, a.note);
 }
 
 } // namespace pagelark

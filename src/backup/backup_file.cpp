@@ -20,39 +20,6 @@
 
 namespace pagelark {
 
-BackupAnnotation BackupAnnotation::from(const Annotation& a)
-{
-    return { a.assetId, a.selectedText, a.note, a.type, a.location, a.creationDate, a.annotationUuid, a.colorIndex,
-        a.locationText, a.chapter, a.removedSince };
-}
-
-Annotation BackupAnnotation::toAnnotation() const
-{
-    Annotation a;
-    a.assetId = assetId;
-    a.selectedText = selectedText;
-    a.note = note;
-    a.type = type;
-    a.location = location;
-    a.creationDate = creationDate;
-    a.annotationUuid = annotationUuid;
-    a.colorIndex = colorIndex;
-    a.locationText = locationText;
-    a.chapter = chapter;
-    a.removedSince = removedSince;
-    return a;
-}
-
-QString BackupAnnotation::key() const
-{
-    return annotationKey(assetId, annotationUuid, location, locationText, selectedText, note);
-}
-
-QString BackupAnnotation::legacyKey() const
-{
-    return legacyAnnotationKey(assetId, annotationUuid, location, locationText, selectedText, note);
-}
-
 int BackupFile::annotationCount() const
 {
     qsizetype total = 0;
@@ -65,7 +32,7 @@ int BackupFile::removedAnnotationCount() const
 {
     int total = 0;
     for (const BackupBook& book : books)
-        for (const BackupAnnotation& annotation : book.annotations)
+        for (const AnnotationRecord& annotation : book.annotations)
             total += annotation.removedSince ? 1 : 0;
     return total;
 }
@@ -165,7 +132,7 @@ public:
             member(name, backupDateText(*date));
     }
 
-    void annotation(const BackupAnnotation& a)
+    void annotation(const AnnotationRecord& a)
     {
         m_writer.StartObject();
         member("assetId", a.assetId);
@@ -375,7 +342,7 @@ public:
             findLiveAnnotations();
             return true;
         case Level::annotations:
-            m_annotation = BackupAnnotation();
+            m_annotation = AnnotationRecord();
             m_annotationSeen = 0;
             m_level = Level::annotation;
             return true;
@@ -478,22 +445,21 @@ private:
         const auto live = m_liveAnnotations.constFind(m_annotationKey);
         if (live == m_liveAnnotations.cend())
             return;
-        BackupAnnotation shared = BackupAnnotation::from(*live.value());
-        if (shared == m_annotation) {
-            m_annotation = std::move(shared);
+        if (const AnnotationRecord& shared = *live.value(); shared == m_annotation) {
+            m_annotation = shared;
             m_annotationKey = live.key();
         }
     }
 
     // A key written twice (a book, its annotations, "books" itself) adds to what came before; only
     // one annotation key with two different entries cannot be kept whole.
-    bool addAnnotation(BackupBook& book, const QString& key, BackupAnnotation annotation)
+    bool addAnnotation(BackupBook& book, const QString& key, AnnotationRecord annotation)
     {
         // Stored under the key an earlier version gave it: moved to today's, unless today's is
         // there too (then that one is the newer).
-        const QString legacy = annotation.legacyKey();
+        const QString legacy = legacyAnnotationKey(annotation);
         if (!legacy.isEmpty() && key == legacy) {
-            const QString current = annotation.key();
+            const QString current = annotationKey(annotation);
             if (!book.annotations.contains(current)) {
                 book.annotations.insert(current, std::move(annotation));
                 m_movedKeys.insert(current);
@@ -669,7 +635,7 @@ private:
             }
             break;
         case Level::annotation: {
-            BackupAnnotation& a = m_annotation;
+            AnnotationRecord& a = m_annotation;
             m_annotationSeen |= bit(m_field);
             switch (m_field) {
             case Field::assetId:
@@ -735,7 +701,7 @@ private:
     QHash<QString, const Book*> m_live;
     QHash<QString, const Annotation*> m_liveAnnotations;
     BackupBook m_book;
-    BackupAnnotation m_annotation;
+    AnnotationRecord m_annotation;
 };
 
 // Lets rapidjson read a QByteArrayView without copying it into a NUL-terminated buffer.
@@ -852,12 +818,12 @@ void mergeBooks(BackupFile& file, const QList<Book>& books, const LiveLoadCovera
         }
         stored.annotations.reserve(stored.annotations.size() + book.annotations.size());
         for (const Annotation& annotation : book.annotations) {
-            BackupAnnotation entry = BackupAnnotation::from(annotation);
+            AnnotationRecord entry = annotation;
             // Only a complete load can tell what Apple Books still has: otherwise the mark stays.
             std::optional<QDateTime> mark;
             // Earlier versions keyed a CFI-located annotation without a UUID by location 0; an entry
             // under that key without its location text is this annotation, stored the old way.
-            if (const QString legacy = entry.legacyKey(); !legacy.isEmpty()) {
+            if (const QString legacy = legacyAnnotationKey(entry); !legacy.isEmpty()) {
                 const auto old = stored.annotations.constFind(legacy);
                 if (old != stored.annotations.cend() && !old->locationText) {
                     mark = old->removedSince;
@@ -934,8 +900,8 @@ QList<Book> booksFromBackup(const BackupFile& file)
         book.genre = stored.genre;
         book.removedSince = stored.removedSince;
         book.annotations.reserve(stored.annotations.size());
-        for (const BackupAnnotation& annotation : stored.annotations)
-            book.annotations.append(annotation.toAnnotation());
+        for (const AnnotationRecord& annotation : stored.annotations)
+            book.annotations.append(Annotation { annotation });
         sortInReadingOrder(book.annotations);
         books.append(std::move(book));
     }

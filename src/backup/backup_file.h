@@ -18,35 +18,12 @@
 
 namespace pagelark {
 
-// One annotation as the backup keeps it: every field of `Annotation` but its in-memory id.
-struct BackupAnnotation {
-    QString assetId;
-    std::optional<QString> selectedText;
-    std::optional<QString> note;
-    std::int64_t type = 0;
-    std::optional<double> location;
-    std::optional<double> creationDate;
-    std::optional<QString> annotationUuid;
-    std::optional<std::int64_t> colorIndex;
-    std::optional<QString> locationText;
-    std::optional<QString> chapter; // optional key: files written before it was kept lack it
-    // When a complete live load first no longer had it (whole seconds, UTC); an optional key.
-    std::optional<QDateTime> removedSince;
-
-    bool operator==(const BackupAnnotation&) const = default;
-
-    static BackupAnnotation from(const Annotation& annotation);
-    Annotation toAnnotation() const;
-    QString key() const; // its annotationKey
-    QString legacyKey() const; // its legacyAnnotationKey
-};
-
 struct BackupBook {
     QString assetId;
     QString title;
     QString author;
     std::optional<QString> genre;
-    QHash<QString, BackupAnnotation> annotations; // by annotationKey
+    QHash<QString, AnnotationRecord> annotations; // by annotationKey
     // When a complete live load first had none of its annotations (whole seconds, UTC); optional.
     std::optional<QDateTime> removedSince;
 

@@ -108,6 +108,23 @@ void sortPositions(std::vector<qsizetype>& positions, const QList<Annotation>& a
     }
 }
 
+// One date order from the other: the dated ones reversed, each run of equal dates turned back to
+// the book's order; the undated ones stay last, in the book's order.
+std::vector<qsizetype> oppositeDateOrder(const std::vector<qsizetype>& order, const QList<Annotation>& annotations)
+{
+    std::vector<qsizetype> opposite = order;
+    const auto undated
+        = std::find_if(opposite.begin(), opposite.end(), [&](qsizetype p) { return !annotations[p].creationDate; });
+    std::reverse(opposite.begin(), undated);
+    for (auto run = opposite.begin(); run != undated;) {
+        const double date = *annotations[*run].creationDate;
+        const auto end = std::find_if(run, undated, [&](qsizetype p) { return *annotations[p].creationDate != date; });
+        std::reverse(run, end);
+        run = end;
+    }
+    return opposite;
+}
+
 // How many needles the index remembers the matches of.
 constexpr size_t rememberedNeedles = 32;
 
@@ -117,6 +134,9 @@ struct AnnotationListIndex::Tables {
     // None where the annotation has no passage, or no note.
     std::vector<std::optional<QString>> foldedText, foldedNote;
     std::vector<qsizetype> textAZ, textZA;
+    // How often each UTF-16 unit occurs in the folded texts: a needle is looked for by its rarest.
+    std::vector<quint32> unitCounts;
+    quint64 unitTotal = 0;
 };
 
 namespace {
@@ -142,6 +162,16 @@ std::shared_ptr<const AnnotationListIndex::Tables> buildTables(const QList<Annot
         if (a.note)
             tables->foldedNote[i] = fold(*a.note);
         textKeys.push_back(text.sortKey(textKey(a)));
+    }
+    tables->unitCounts.resize(0x10000);
+    for (const auto* folded : { &tables->foldedText, &tables->foldedNote }) {
+        for (const std::optional<QString>& s : *folded) {
+            if (s) {
+                for (const QChar c : *s)
+                    ++tables->unitCounts[c.unicode()];
+                tables->unitTotal += quint64(s->size());
+            }
+        }
     }
     for (const AnnotationSortOption sort : { AnnotationSortOption::TextAZ, AnnotationSortOption::TextZA }) {
         std::vector<qsizetype>& order = sort == AnnotationSortOption::TextAZ ? tables->textAZ : tables->textZA;
@@ -201,8 +231,45 @@ const std::vector<char>& AnnotationListIndex::matches(const QString& foldedNeedl
         }
     }
     const Tables& t = tables();
+    // Each text is searched for the needle's rarest unit, and the needle checked around each one
+    // found: far fewer stops than a search for the whole needle at every position.
+    const qsizetype length = foldedNeedle.size();
+    qsizetype pivot = 0;
+    for (qsizetype i = 1; i < length; ++i) {
+        if (t.unitCounts[foldedNeedle[i].unicode()] < t.unitCounts[foldedNeedle[pivot].unicode()])
+            pivot = i;
+    }
+    const QChar key = length > 0 ? foldedNeedle[pivot] : QChar();
+    // A unit found every few dozen places costs more stops than a plain walk that also checks
+    // a second unit of the needle.
+    const bool commonKey = length > 1 && quint64(t.unitCounts[key.unicode()]) * 64 > t.unitTotal;
+    const qsizetype other = pivot == 0 ? 1 : 0;
+    const char16_t otherUnit = length > 1 ? foldedNeedle[other].unicode() : u'\0';
     const auto contains = [&](const std::optional<QString>& folded) {
-        return folded && LocalizedText::containsFolded(*folded, foldedNeedle);
+        if (!folded)
+            return false;
+        if (length == 0)
+            return true;
+        const QStringView text(*folded);
+        // Past `end` the needle's key unit leaves too little room for the rest.
+        const qsizetype end = text.size() - (length - pivot) + 1;
+        if (commonKey) {
+            const char16_t* units = text.utf16();
+            for (qsizetype at = pivot; at < end; ++at) {
+                if (units[at] == key.unicode() && units[at - pivot + other] == otherUnit
+                    && text.sliced(at - pivot, length) == foldedNeedle)
+                    return true;
+            }
+            return false;
+        }
+        for (qsizetype from = pivot; from < end; ++from) {
+            from = text.first(end).indexOf(key, from);
+            if (from < 0)
+                return false;
+            if (text.sliced(from - pivot, length) == foldedNeedle)
+                return true;
+        }
+        return false;
     };
     std::vector<char> found(size_t(m_annotations.size()), 0);
     for (size_t i = 0; i < found.size(); ++i) {
@@ -224,11 +291,21 @@ const std::vector<qsizetype>& AnnotationListIndex::order(AnnotationSortOption so
         return tables().textZA;
     // The others need no collation: sorted here, so a book opens without waiting for the worker.
     std::optional<std::vector<qsizetype>>& slot = m_orders[size_t(sort)];
-    if (!slot) {
-        slot.emplace(size_t(m_annotations.size()));
-        std::iota(slot->begin(), slot->end(), qsizetype(0));
-        sortPositions(*slot, m_annotations, {}, sort);
+    if (slot)
+        return *slot;
+    const bool byDate = sort == AnnotationSortOption::DateNewest || sort == AnnotationSortOption::DateOldest;
+    const AnnotationSortOption opposite = sort == AnnotationSortOption::DateNewest ? AnnotationSortOption::DateOldest
+                                                                                   : AnnotationSortOption::DateNewest;
+    if (byDate && m_orders[size_t(opposite)]) {
+        slot.emplace(oppositeDateOrder(*m_orders[size_t(opposite)], m_annotations));
+        return *slot;
     }
+    slot.emplace(size_t(m_annotations.size()));
+    std::iota(slot->begin(), slot->end(), qsizetype(0));
+    sortPositions(*slot, m_annotations, {}, sort);
+    // The other date order follows in linear time: a sort change to it then costs no sorting.
+    if (byDate)
+        m_orders[size_t(opposite)].emplace(oppositeDateOrder(*slot, m_annotations));
     return *slot;
 }
 

@@ -203,4 +203,9 @@ BackupStore& CliContext::backup()
     return BackupStore::shared();
 }
 
+MetadataCacheStore& CliContext::metadataCache()
+{
+    return MetadataCacheStore::shared();
+}
+
 } // namespace pagelark::cli

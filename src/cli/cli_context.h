@@ -16,7 +16,8 @@
 
 namespace pagelark {
 class BackupStore;
-}
+class MetadataCacheStore;
+} // namespace pagelark
 
 namespace pagelark::cli {
 
@@ -71,6 +72,7 @@ public:
     AnnotationDataSource source() const { return m_source; }
     bool feedsBackup() const { return m_feedsBackup; }
     BackupStore& backup();
+    MetadataCacheStore& metadataCache();
 
 private:
     QString m_commandName;

@@ -67,7 +67,7 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
         return exitSuccess;
     }
 
-    BulkMetadataLookup lookup(MetadataCacheStore::shared(), service);
+    BulkMetadataLookup lookup(context.metadataCache(), service);
     const bool showProgress = standardErrorIsTerminal();
     InterruptGuard guard;
     QEventLoop loop;
@@ -91,7 +91,7 @@ int lookUpAll(CliContext& context, const BookMetadataService& service, CacheUse 
         loop.exec();
     if (showProgress)
         clearProgress();
-    MetadataCacheStore::shared().waitUntilIdle();
+    context.metadataCache().waitUntilIdle();
 
     const bool cancelled = lookup.lastRunCancelled();
     if (asJson) {
@@ -162,9 +162,9 @@ int runMetadataCommand(CliContext& context, const QStringList& args)
                 .arg(assetId));
 
     const MetadataResolution resolution = resolveMetadata(
-        *book, parser.isSet(refresh) ? CacheUse::refresh : CacheUse::answer, MetadataCacheStore::shared(), service)
+        *book, parser.isSet(refresh) ? CacheUse::refresh : CacheUse::answer, context.metadataCache(), service)
                                               .result();
-    MetadataCacheStore::shared().waitUntilIdle();
+    context.metadataCache().waitUntilIdle();
 
     if (parser.isSet(json)) {
         QJsonObject object { { QStringLiteral("assetId"), book->assetId }, { QStringLiteral("title"), book->title },

@@ -48,7 +48,7 @@ int runSyncCommand(CliContext& context, const QStringList& args)
         return exitFailure;
     QList<NotesBook> notes;
     notes.reserve(books->size());
-    MetadataCacheStore& cache = MetadataCacheStore::shared();
+    MetadataCacheStore& cache = context.metadataCache();
     for (const Book& book : *books)
         notes.append(NotesBook::from(book, cache.cachedMetadata(book.assetId)));
 

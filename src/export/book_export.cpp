@@ -206,9 +206,9 @@ QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookA
 {
     QStringList rest;
     if (exportedCount != bookAnnotationCount) {
-        if (typeFilter != QStringLiteral("All Types"))
+        if (!typeFilter.isEmpty())
             rest << typeFilter;
-        if (dateFilter != QStringLiteral("All Time"))
+        if (!dateFilter.isEmpty())
             rest << dateFilter;
         if (!searchText.isEmpty())
             rest << QStringLiteral("Filtered");

@@ -10,7 +10,20 @@ namespace pagelark {
 namespace {
 
 // What a line opens, told by its first characters.
-enum class Start { blank, topic, heading, deeperHeading, fence, bullet, step, callout, table, indented, text };
+enum class Start {
+    blank,
+    topic,
+    heading,
+    deeperHeading,
+    fence,
+    bullet,
+    step,
+    callout,
+    shortcutTable,
+    table,
+    indented,
+    text
+};
 
 // "12. " or "12." alone.
 bool isStepMarker(const QString& line)
@@ -34,6 +47,8 @@ Start startOf(const QString& line)
         return Start::topic;
     if (line.startsWith(QLatin1String(":::")))
         return Start::fence;
+    if (line == QLatin1String("{shortcut-table}"))
+        return Start::shortcutTable;
     if (line == QLatin1String("-") || line.startsWith(QLatin1String("- ")))
         return Start::bullet;
     if (isStepMarker(line))
@@ -94,9 +109,14 @@ struct Line {
 
 class Parser {
 public:
-    explicit Parser(const HelpPlatform& platform)
+    Parser(const HelpPlatform& platform, const QList<ShortcutEntry>& shortcuts)
         : m_platform(platform)
-    { }
+        , m_table(shortcuts)
+    {
+        for (const ShortcutEntry& entry : shortcuts)
+            for (const QString& keys : entry.keys)
+                m_shortcuts << shortcutText(keys, true);
+    }
 
     HelpMarkup run(QStringView markup)
     {
@@ -310,6 +330,10 @@ private:
             block = readCallout();
             what = QStringLiteral("callout");
             break;
+        case Start::shortcutTable:
+            block = readShortcutTable();
+            what = QStringLiteral("shortcut table");
+            break;
         case Start::table:
             block = readTable();
             what = QStringLiteral("table");
@@ -421,18 +445,30 @@ private:
         return HelpBlock::callout(kind, *text);
     }
 
+    // Listed from the table the app binds, so the guide never shows keys that do nothing.
+    std::optional<HelpBlock> readShortcutTable()
+    {
+        const Line& line = current();
+        ++m_at;
+        QList<HelpShortcut> shortcuts;
+        for (const ShortcutEntry& entry : m_table)
+            shortcuts << HelpShortcut { shortcutText(entry.keys.value(0), m_platform.macOS), entry.action };
+        if (shortcuts.isEmpty())
+            return failed(line.number, QStringLiteral("The shortcut table is empty."));
+        return HelpBlock::shortcuts(shortcuts);
+    }
+
     std::optional<HelpBlock> readTable()
     {
         static const QStringList controlsHeader { QStringLiteral("Symbol"), QStringLiteral("Name"),
             QStringLiteral("Detail") };
-        static const QStringList shortcutsHeader { QStringLiteral("Keys"), QStringLiteral("Action") };
         static const QRegularExpression ruleForm(QStringLiteral("^:?-+:?$"));
         const Line& header = current();
         const std::optional<QStringList> columns = cellsOf(header.text);
-        if (columns != controlsHeader && columns != shortcutsHeader)
+        if (columns != controlsHeader)
             return failed(header.number,
-                QStringLiteral("A table starts with “| Symbol | Name | Detail |” or “| Keys | Action |”."));
-        const bool isControls = columns == controlsHeader;
+                QStringLiteral("A table starts with “| Symbol | Name | Detail |”; the shortcuts are listed by a "
+                               "line of {shortcut-table}."));
 
         ++m_at;
         const std::optional<QStringList> rule
@@ -443,7 +479,6 @@ private:
                 QStringLiteral("Below a table’s header comes a line such as |---|---|, one --- per column."));
 
         QList<HelpControl> controls;
-        QList<HelpShortcut> shortcuts;
         for (++m_at; currentStart() == Start::table; ++m_at) {
             const Line& row = current();
             const std::optional<QStringList> cells = cellsOf(row.text);
@@ -464,25 +499,13 @@ private:
                 texts << *text;
             }
             const QString& first = cells->first();
-            if (isControls) {
-                if (!isSymbolName(first))
-                    return failed(
-                        row.number, QStringLiteral("“%1” is not a symbol name such as info.circle.").arg(first));
-                controls << HelpControl { first, texts[0], texts[1] };
-                continue;
-            }
-            if (!isKeyCombination(first))
-                return failed(
-                    row.number, QStringLiteral("“%1” is not a key combination such as Ctrl+Shift+,.").arg(first));
-            const QString normal = shortcutText(first, true);
-            if (m_shortcuts.contains(normal))
-                return failed(row.number, QStringLiteral("%1 is in the shortcut table twice.").arg(first));
-            m_shortcuts << normal;
-            shortcuts << HelpShortcut { shortcutText(first, m_platform.macOS), texts[0] };
+            if (!isSymbolName(first))
+                return failed(row.number, QStringLiteral("“%1” is not a symbol name such as info.circle.").arg(first));
+            controls << HelpControl { first, texts[0], texts[1] };
         }
-        if (controls.isEmpty() && shortcuts.isEmpty())
+        if (controls.isEmpty())
             return failed(header.number, QStringLiteral("The table has no rows."));
-        return isControls ? HelpBlock::controls(controls) : HelpBlock::shortcuts(shortcuts);
+        return HelpBlock::controls(controls);
     }
 
     // `text` with its <kbd> shortcuts in the platform's notation and its placeholder filled in.
@@ -539,15 +562,16 @@ private:
     QSet<QString> m_ids;
     Fence m_fence = Fence::none;
     int m_fenceLine = 0;
-    QSet<QString> m_shortcuts; // in macOS notation, which puts the modifiers in one order
+    const QList<ShortcutEntry>& m_table;
+    QSet<QString> m_shortcuts; // the table's keys in macOS notation, which puts the modifiers in one order
     QList<std::pair<QString, int>> m_references; // <kbd> keys and their lines
 };
 
 } // namespace
 
-HelpMarkup parseHelpMarkup(QStringView markup, const HelpPlatform& platform)
+HelpMarkup parseHelpMarkup(QStringView markup, const HelpPlatform& platform, const QList<ShortcutEntry>& shortcuts)
 {
-    return Parser(platform).run(markup);
+    return Parser(platform, shortcuts).run(markup);
 }
 
 } // namespace pagelark

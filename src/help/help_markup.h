@@ -1,6 +1,7 @@
 #pragma once
 
 #include "help/help_topics.h"
+#include "help/shortcut_table.h"
 
 #include <QList>
 #include <QString>
@@ -23,8 +24,9 @@ struct HelpMarkup {
 
 // The topics of a guide written in the Markdown forms that help_topics.md describes at its top,
 // worded for `platform`. Both platforms' blocks are checked whichever is chosen, and every
-// <kbd> shortcut must be one of the shortcut table's, so a file that reads well on one platform
-// cannot hide a mistake on another. Stops at the first mistake.
-HelpMarkup parseHelpMarkup(QStringView markup, const HelpPlatform& platform);
+// <kbd> shortcut must be one of `shortcuts`, so a file that reads well on one platform cannot
+// hide a mistake on another. A line of {shortcut-table} lists `shortcuts`. Stops at the first mistake.
+HelpMarkup parseHelpMarkup(
+    QStringView markup, const HelpPlatform& platform, const QList<ShortcutEntry>& shortcuts = shortcutTable());
 
 } // namespace pagelark

@@ -17,9 +17,9 @@ namespace pagelark {
 // system for every one.
 QUuid newRecordId();
 
-// One highlight or note. `creationDate` stays a count of seconds since 2001-01-01 UTC.
-struct Annotation {
-    QUuid id = newRecordId();
+// One highlight or note as Apple Books stores it, and so as the backup keeps it. `creationDate`
+// stays a count of seconds since 2001-01-01 UTC.
+struct AnnotationRecord {
     QString assetId;
     std::optional<QString> selectedText;
     std::optional<QString> note;
@@ -36,6 +36,13 @@ struct Annotation {
     // Set only on annotations read from the backup: when a complete load from Apple Books first
     // found it gone (whole seconds, UTC).
     std::optional<QDateTime> removedSince;
+
+    bool operator==(const AnnotationRecord&) const = default;
+};
+
+// An annotation as a load gives it: its record and an identity for this run.
+struct Annotation : AnnotationRecord {
+    QUuid id = newRecordId();
 
     bool operator==(const Annotation&) const = default;
 };

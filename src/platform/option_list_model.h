@@ -31,8 +31,7 @@ public:
     explicit OptionListModel(QObject* parent = nullptr);
 
     // Every row of an enumeration's table, labelled in the user's language.
-    template <typename E>
-    static QList<Option> optionsOf()
+    template <typename E> static QList<Option> optionsOf()
     {
         QList<Option> options;
         for (const OptionRow<E>& row : optionRowsOf<E>())
@@ -40,8 +39,7 @@ public:
                 QString::fromUtf8(row.symbol) });
         return options;
     }
-    template <typename E>
-    static OptionListModel* of(QObject* parent)
+    template <typename E> static OptionListModel* of(QObject* parent)
     {
         auto* model = new OptionListModel(parent);
         model->setOptions(optionsOf<E>());

@@ -36,7 +36,7 @@ QByteArray largeBackup(int books, int perBook)
     for (int b = 0; b < books; ++b) {
         BackupBook book { QStringLiteral("BIG-%1").arg(b), QStringLiteral("Title %1").arg(b), "Author", "Essays", {} };
         for (int n = 0; n < perBook; ++n) {
-            BackupAnnotation a;
+            AnnotationRecord a;
             a.assetId = book.assetId;
             a.type = 2;
             a.annotationUuid = QStringLiteral("%1-%2").arg(book.assetId).arg(n);
@@ -276,7 +276,7 @@ TEST_F(BackupCliTest, importAddsWhatASavedBackupHoldsAndRefusesAnythingElse)
     BackupBook& moby = other.books["MOBY"];
     moby.title = missingBookDataTitle;
     moby.annotations["MOBY-8"].selectedText = QStringLiteral("changed elsewhere");
-    BackupAnnotation extra = moby.annotations["MOBY-8"];
+    AnnotationRecord extra = moby.annotations["MOBY-8"];
     extra.annotationUuid = QStringLiteral("MOBY-ELSEWHERE");
     extra.removedSince = QDateTime(QDate(2025, 2, 1), QTime(8, 0), Qt::UTC);
     moby.annotations.insert("MOBY-ELSEWHERE", extra);

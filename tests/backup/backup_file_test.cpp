@@ -144,7 +144,7 @@ TEST(BackupFileFormat, readsFilesWithoutOptionalKeysOrWithUnknownOnes)
     const BackupFile& file = decoded.value();
     EXPECT_EQ(file.version, 7) << "kept as read";
     EXPECT_FALSE(file.lastUpdated);
-    const BackupAnnotation& a = file.books["X"].annotations["k"];
+    const AnnotationRecord& a = file.books["X"].annotations["k"];
     EXPECT_EQ(a.type, 2);
     EXPECT_EQ(a.location, 3.0);
     EXPECT_FALSE(a.note);
@@ -288,13 +288,13 @@ TEST(BackupMerge, highlightsWithoutUuidAreKeyedByTheirPlaceAndOldKeysMergeWithou
     // Written by an earlier version: every CFI keyed as 0.0, with or without its location text.
     BackupFile old;
     old.books.insert("B", BackupBook { "B", "Book", "Author", std::nullopt, {} });
-    BackupAnnotation same = BackupAnnotation::from(live("Same", cfiA));
-    BackupAnnotation other = BackupAnnotation::from(live("Other", cfiC));
+    AnnotationRecord same = live("Same", cfiA);
+    AnnotationRecord other = live("Other", cfiC);
     other.locationText.reset();
     other.colorIndex = 5; // recoloured since
     old.books["B"].annotations.insert("B|0.0|Same|", same);
     old.books["B"].annotations.insert("B|0.0|Other|", other);
-    old.books["B"].annotations.insert("U", BackupAnnotation::from(backupAnnotation("B", "U", 3, "kept")));
+    old.books["B"].annotations.insert("U", AnnotationRecord(backupAnnotation("B", "U", 3, "kept")));
     const auto decoded = decodeBackupFile(encodeBackupFile(old));
     ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
     BackupFile file = decoded.value();
@@ -466,7 +466,7 @@ TEST(BackupMerge, absorbingKeepsTheMarksOfWhatIsHeldAndTakesThoseOfWhatIsAdded)
     BackupFile theirs = ours;
     ours.books["A"].annotations["A-0"].removedSince = day(9);
     theirs.books["A"].annotations["A-1"].removedSince = day(8);
-    theirs.books["A"].annotations.insert("A-new", BackupAnnotation::from(backupAnnotation("A", "A-new", 1, "x")));
+    theirs.books["A"].annotations.insert("A-new", AnnotationRecord(backupAnnotation("A", "A-new", 1, "x")));
     theirs.books["A"].annotations["A-new"].removedSince = day(7);
     mergeBooks(theirs, { backupBook("Z", "Theirs", 1) });
     theirs.books["Z"].removedSince = day(6);

@@ -348,3 +348,66 @@ TEST(AnnotationListIndexTest, typingAndErasingKeepTheRowsAFreshIndexFinds)
         }
     }
 }
+
+TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
+{
+    // The index looks for a needle by its rarest unit and checks the whole needle around it: the
+    // needle must lie inside one passage or one note, with its rare unit anywhere in it, near
+    // either end of a text, typed on from a shorter needle or looked for afresh.
+    const QChar rare(0xFFFF);
+    const QList<Annotation> annotations = {
+        makeAnnotation(3, 1.0, QStringLiteral("red fox"), QStringLiteral("lazy dog")),
+        makeAnnotation(2, 2.0, QStringLiteral("Fox"), std::nullopt),
+        makeAnnotation(1, 3.0, std::nullopt, QStringLiteral("dogma")),
+        makeAnnotation(2, 4.0, QString(), std::nullopt),
+        makeAnnotation(2, 5.0, std::nullopt, std::nullopt),
+        makeAnnotation(3, 6.0, QStringLiteral("ends in x"), QStringLiteral("x") + rare + QStringLiteral("y")),
+    };
+    const auto plain = [&](const QString& needle) {
+        QList<qsizetype> positions;
+        for (qsizetype i = 0; i < annotations.size(); ++i) {
+            const Annotation& a = annotations[i];
+            const auto holds = [&](const std::optional<QString>& s) { return s && s->toLower().contains(needle); };
+            if (holds(a.selectedText) || holds(a.note))
+                positions.append(i);
+        }
+        return positions;
+    };
+    const QStringList needles
+        = { "fox", "foxlazy", "fox lazy", "x", "xl", "xfox", "ogd", "dog", "dogm", "o", "od", "g", "x" + QString(rare),
+              "x" + QString(rare) + "y", QString(rare), "zzz", "lazy dog", "red", "y dog", "d f", "mazy" };
+    const LocalizedText text(english);
+    const AnnotationListIndex remembering(annotations, text);
+    for (const QString& needle : needles) {
+        const AnnotationListIndex fresh(annotations, text);
+        const AnnotationFilter filter = withSearch(needle);
+        EXPECT_EQ(filteredAnnotationPositions(fresh, filter, std::nullopt, {}, std::nullopt), plain(needle))
+            << needle.toStdString();
+        EXPECT_EQ(filteredAnnotationPositions(remembering, filter, std::nullopt, {}, std::nullopt), plain(needle))
+            << needle.toStdString();
+    }
+    // An empty passage counts as a text: a needle that folds to nothing finds every annotation with one.
+    const AnnotationListIndex index(annotations, text, true);
+    EXPECT_EQ(filteredAnnotationPositions(index, withSearch(QStringLiteral("\u0301")), std::nullopt, {}, std::nullopt),
+        (QList<qsizetype> { 0, 1, 2, 3, 5 }));
+}
+
+TEST(AnnotationListIndexTest, eachDateOrderFollowsFromTheOtherAsASortGivesIt)
+{
+    // Asked for one date order, the index derives the other from it; ties on the date keep the
+    // book's order and the undated come last, exactly as sorting gives them.
+    QList<Annotation> annotations;
+    for (int i = 0; i < 200; ++i) {
+        const std::optional<double> date = i % 9 == 4 ? std::nullopt : std::optional<double>(double(i * 7 % 23));
+        annotations.append(makeAnnotation(2, date, QStringLiteral("a%1").arg(i)));
+    }
+    const LocalizedText text(english);
+    for (const auto& [first, second] :
+        { std::pair { AnnotationSortOption::DateNewest, AnnotationSortOption::DateOldest },
+            std::pair { AnnotationSortOption::DateOldest, AnnotationSortOption::DateNewest } }) {
+        const AnnotationListIndex sorted(annotations, text);
+        const AnnotationListIndex derived(annotations, text);
+        derived.order(first);
+        EXPECT_EQ(derived.order(second), sorted.order(second)) << caseName(second).toStdString();
+    }
+}

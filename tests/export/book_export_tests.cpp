@@ -188,9 +188,9 @@ TEST(SuggestedFileName, PartsForFilteredExportsAndUnsafeCharacters)
     };
     const Case cases[] = {
         { "Walden", 12, 12, "All Types", "All Time", "", ExportFormat::Markdown, "Walden - Annotations.md" },
-        { "Walden", 3, 12, "All Types", "Last 7 Days", "pond", ExportFormat::Csv,
+        { "Walden", 3, 12, "", "Last 7 Days", "pond", ExportFormat::Csv,
             "Walden - Last 7 Days - Filtered - Annotations.csv" },
-        { "Walden", 3, 12, "Note", "All Time", "", ExportFormat::PlainText, "Walden - Note - Annotations.txt" },
+        { "Walden", 3, 12, "Note", "", "", ExportFormat::PlainText, "Walden - Note - Annotations.txt" },
         { "Walden", 3, 12, "Highlight", "Last Year", "x", ExportFormat::Markdown,
             "Walden - Highlight - Last Year - Filtered - Annotations.md" },
         // A filter that still exports every annotation names nothing.

@@ -9,6 +9,12 @@ namespace {
 
 const HelpPlatform linux { false, QStringLiteral("~/.local/share/Pagelark") };
 const HelpPlatform mac { true, QStringLiteral("/Users/ann/Library/Application Support/Pagelark") };
+// The shortcut table the small guides below are checked against.
+const QList<ShortcutEntry> table {
+    { QStringLiteral("refresh"), { QStringLiteral("Ctrl+R") }, QStringLiteral("Refresh") },
+    { QStringLiteral("choose"), { QStringLiteral("Ctrl+Shift+,"), QStringLiteral("Ctrl+Alt+,") },
+        QStringLiteral("Choose") },
+};
 
 QString errorText(const HelpMarkup& markup)
 {
@@ -71,10 +77,7 @@ TEST(HelpMarkup, readsEveryBlockKindWordedForThePlatform)
                                          "icon: keyboard\n"
                                          "id: keys\n"
                                          "\n"
-                                         "| Keys | Action |\n"
-                                         "|---|---|\n"
-                                         "| Ctrl+R | Refresh |\n"
-                                         "| Ctrl+Shift+, | Choose |\n"
+                                         "{shortcut-table}\n"
                                          "\n"
                                          "> [!NOTE]\n"
                                          "> { not a placeholder } and <b> left alone.\n");
@@ -107,12 +110,12 @@ TEST(HelpMarkup, readsEveryBlockKindWordedForThePlatform)
         };
     };
 
-    const HelpMarkup off = parseHelpMarkup(guide, linux);
+    const HelpMarkup off = parseHelpMarkup(guide, linux, table);
     ASSERT_FALSE(off.error) << qPrintable(errorText(off));
     EXPECT_EQ(off.topics,
         expected(linux, QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+Shift+,"), QStringLiteral("Shift+Ctrl+,")));
 
-    const HelpMarkup onMac = parseHelpMarkup(guide, mac);
+    const HelpMarkup onMac = parseHelpMarkup(guide, mac, table);
     ASSERT_FALSE(onMac.error) << qPrintable(errorText(onMac));
     EXPECT_EQ(onMac.topics, expected(mac, QStringLiteral("⌘R"), QStringLiteral("⇧⌘,"), QStringLiteral("⇧⌘,")));
 }
@@ -120,7 +123,6 @@ TEST(HelpMarkup, readsEveryBlockKindWordedForThePlatform)
 TEST(HelpMarkup, aMistakeIsReportedWithItsLineAndNoTopics)
 {
     const QString head = QStringLiteral("# Topic\nid: topic\nicon: doc\nsummary: Sum.\n\n");
-    const QString keys = QStringLiteral("\n| Keys | Action |\n|---|---|\n| Ctrl+R | Refresh |\n");
     struct Case {
         QString markup;
         int line;
@@ -166,20 +168,19 @@ TEST(HelpMarkup, aMistakeIsReportedWithItsLineAndNoTopics)
             "cell of this row is empty" },
         { head + QStringLiteral("| Symbol | Name | Detail |\n|---|---|---|\n| A Doc | Name | Detail |\n"), 8,
             "not a symbol name" },
-        { head + QStringLiteral("| Keys | Action |\n|---|---|\n| Control R | Refresh |\n"), 8,
-            "not a key combination" },
-        { head + QStringLiteral("| Keys | Action |\n|---|---|\n| Ctrl+R | One |\n| Ctrl+R | Two |\n"), 9,
-            "in the shortcut table twice" },
+        // Shortcuts are listed from the table only, never written out by hand.
+        { head + QStringLiteral("| Keys | Action |\n|---|---|\n| Ctrl+R | Refresh |\n"), 6,
+            "listed by a line of {shortcut-table}" },
+        { head + QStringLiteral("{shortcut-table}\nText.\n"), 7, "Leave a blank line after the shortcut table" },
         // Text within blocks.
-        { head + QStringLiteral("Press <kbd>Ctrl+T</kbd>.\n") + keys, 6,
-            "<kbd>Ctrl+T</kbd> is not in the shortcut table" },
-        { head + QStringLiteral("Press <kbd>Ctrl+R</kbd>.\n"), 6, "is not in the shortcut table" },
-        { head + QStringLiteral("Press <kbd>Ctrl+R.\n") + keys, 6, "<kbd> without </kbd>" },
-        { head + QStringLiteral("Press Ctrl+R</kbd>.\n") + keys, 6, "</kbd> without <kbd>" },
-        { head + QStringLiteral("Press <kbd>Ctrl</kbd>.\n") + keys, 6, "not a key combination" },
+        { head + QStringLiteral("Press <kbd>Ctrl+T</kbd>.\n"), 6, "<kbd>Ctrl+T</kbd> is not in the shortcut table" },
+        { head + QStringLiteral("Press <kbd>Ctrl+R.\n"), 6, "<kbd> without </kbd>" },
+        { head + QStringLiteral("Press Ctrl+R</kbd>.\n"), 6, "</kbd> without <kbd>" },
+        { head + QStringLiteral("Press <kbd>Ctrl</kbd>.\n"), 6, "not a key combination" },
         { head + QStringLiteral("Kept in {home-folder}.\n"), 6, "{home-folder} is not a placeholder" },
         // Platform blocks; the other platform's are checked too.
-        { head + QStringLiteral("::: macos\nPress <kbd>Ctrl+T</kbd>.\n:::\n") + keys, 7, "not in the shortcut table" },
+        { head + QStringLiteral("Text.\n\n::: macos\nPress <kbd>Ctrl+T</kbd>.\n:::\n"), 9,
+            "not in the shortcut table" },
         { head + QStringLiteral("::: other\nText.\n"), 6, "not closed with a line of :::" },
         { head + QStringLiteral("::: windows\nText.\n:::\n"), 6, "either macos or other, not “windows”" },
         { head + QStringLiteral("::: macos\n::: other\n"), 7, "do not nest; the one opened on line 6" },
@@ -189,7 +190,7 @@ TEST(HelpMarkup, aMistakeIsReportedWithItsLineAndNoTopics)
     };
     for (const Case& c : cases) {
         for (const HelpPlatform& platform : { linux, mac }) {
-            const HelpMarkup markup = parseHelpMarkup(c.markup, platform);
+            const HelpMarkup markup = parseHelpMarkup(c.markup, platform, table);
             ASSERT_TRUE(markup.error) << qPrintable(c.markup);
             EXPECT_TRUE(markup.topics.isEmpty());
             EXPECT_EQ(markup.error->line, c.line) << qPrintable(c.markup) << qPrintable(errorText(markup));

@@ -207,12 +207,12 @@ TEST(HelpTopics, shortcutsUseThePlatformNotation)
         return all;
     };
     EXPECT_EQ(keys(linux),
-        (QStringList { QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Shift+,"),
-            QStringLiteral("Ctrl+Shift+F"), QStringLiteral("Ctrl+?"), QStringLiteral("Ctrl+W"),
-            QStringLiteral("Ctrl+Q") }));
+        (QStringList { QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+F"), QStringLiteral("Ctrl+Shift+F"),
+            QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Shift+,"), QStringLiteral("Ctrl+?"),
+            QStringLiteral("Ctrl+W"), QStringLiteral("Ctrl+Q") }));
     EXPECT_EQ(keys(mac),
-        (QStringList { QStringLiteral("⌘R"), QStringLiteral("⌘,"), QStringLiteral("⇧⌘,"), QStringLiteral("⇧⌘F"),
-            QStringLiteral("⌘?"), QStringLiteral("⌘W"), QStringLiteral("⌘Q") }));
+        (QStringList { QStringLiteral("⌘R"), QStringLiteral("⌘F"), QStringLiteral("⇧⌘F"), QStringLiteral("⌘,"),
+            QStringLiteral("⇧⌘,"), QStringLiteral("⌘?"), QStringLiteral("⌘W"), QStringLiteral("⌘Q") }));
     EXPECT_EQ(std::get<HelpBlock::Shortcuts>(buildHelpTopics(mac).last().blocks.first().value).shortcuts.first(),
         (HelpShortcut {
             QStringLiteral("⌘R"), QStringLiteral("Refresh the annotations for the book you are reading") }));

@@ -1,4 +1,5 @@
 #include "help/help_view_model.h"
+#include "help/shortcut_table.h"
 
 #include <QSignalSpy>
 
@@ -113,5 +114,5 @@ TEST(HelpViewModel, blocksBecomeMapsTheViewsRender)
     const QVariantMap topic = HelpViewModel::topicMap(helpTopics().last());
     const QVariantMap table = topic.value(QStringLiteral("blocks")).toList().first().toMap();
     EXPECT_EQ(table.value(QStringLiteral("kind")).toString(), QStringLiteral("shortcuts"));
-    EXPECT_EQ(table.value(QStringLiteral("shortcuts")).toList().size(), 7);
+    EXPECT_EQ(table.value(QStringLiteral("shortcuts")).toList().size(), shortcutTable().size());
 }

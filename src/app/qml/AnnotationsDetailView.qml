@@ -129,7 +129,8 @@ Item {
     }
 
     Shortcut {
-        sequence: "Ctrl+R"
+        objectName: "refreshBookShortcut"
+        sequences: Shortcuts.keys("refreshBook")
         onActivated: root.refreshBook()
     }
 
@@ -173,7 +174,7 @@ Item {
                     objectName: "refreshBookButton"
                     symbol: "arrow.clockwise"
                     showTitle: false
-                    help: qsTr("Reload this book's annotations from the database (%1)").arg(root.controller ? root.controller.refreshShortcutText : "")
+                    help: qsTr("Reload this book's annotations from the database (%1)").arg(Shortcuts.text("refreshBook"))
                     text: qsTr("Refresh")
                     enabled: root.pane !== null && !root.pane.isRefreshing
                     onClicked: root.refreshBook()
@@ -455,7 +456,9 @@ Item {
                 topMargin: 16
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
-                cacheBuffer: 600
+                // No cards kept beyond the view: each would be laid out again on every keystroke
+                // in the search and every sort change. Scrolling takes cards from the reuse pool.
+                cacheBuffer: 0
                 reuseItems: true
                 // The current card is the one the keyboard works on; the keys are handled below.
                 keyNavigationEnabled: false

@@ -9,13 +9,8 @@ MenuItem {
     objectName: action && action.objectName ? action.objectName + "Item" : ""
     property string symbol
     property color tint: Theme.text
-    readonly property string shortcutText: {
-        if (!action)
-            return ""
-        if (action.shortcut)
-            return Theme.nativeShortcut(action.shortcut.toString())
-        return action.shortcutHint ? Theme.nativeShortcut(action.shortcutHint) : ""
-    }
+    // The action names its command in the shortcut table; the Shortcut items bind the keys.
+    readonly property string shortcutText: action && action.shortcutId ? Shortcuts.text(action.shortcutId) : ""
     readonly property color ink: highlighted ? "white" : (enabled ? tint : Theme.tertiaryText)
 
     implicitHeight: 26

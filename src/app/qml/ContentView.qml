@@ -27,7 +27,7 @@ Item {
 
     Shortcut {
         objectName: "searchHighlightsShortcut"
-        sequence: "Ctrl+Shift+F"
+        sequences: Shortcuts.keys("searchHighlights")
         onActivated: sidebar.searchHighlights()
     }
 
@@ -181,7 +181,7 @@ Item {
     // and the keyboard is not in the sidebar).
     Shortcut {
         objectName: "findShortcut"
-        sequences: [StandardKey.Find]
+        sequences: Shortcuts.keys("find")
         onActivated: {
             const inSidebar = root.isInside(root.Window.activeFocusItem, sidebarColumn)
             if (detailLoader.item && !inSidebar) {

@@ -20,7 +20,7 @@ ApplicationWindow {
     Component.onCompleted: if (visible) help.windowShown()
 
     Shortcut {
-        sequences: [StandardKey.Close]
+        sequences: Shortcuts.keys("close")
         onActivated: window.close()
     }
 

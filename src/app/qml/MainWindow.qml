@@ -40,14 +40,15 @@ ApplicationWindow {
                 objectName: "settingsAction"
                 text: qsTr("Settings…")
                 // Shown here, handled by settingsShortcut so it works from every window.
-                property string shortcutHint: "Ctrl+,"
+                property string shortcutId: "settings"
                 onTriggered: window.showSettings()
             }
             AppMenuSeparator {}
             Action {
+                id: quitAction
                 objectName: "quitAction"
                 text: qsTr("Quit Pagelark")
-                shortcut: "Ctrl+Q"
+                property string shortcutId: "quit"
                 onTriggered: Qt.quit()
             }
         }
@@ -58,7 +59,7 @@ ApplicationWindow {
                 objectName: "chooseFolderAction"
                 text: qsTr("Choose Books Data Folder…")
                 // Handled by chooseFolderShortcut, like the settings command.
-                property string shortcutHint: "Shift+Ctrl+,"
+                property string shortcutId: "chooseFolder"
                 onTriggered: content.chooseDataFolder(null)
             }
             AppMenuSeparator {}
@@ -74,7 +75,7 @@ ApplicationWindow {
             Action {
                 objectName: "helpAction"
                 text: qsTr("Pagelark Help")
-                property string shortcutHint: "Ctrl+?"
+                property string shortcutId: "help"
                 onTriggered: helpCommands.open()
             }
         }
@@ -89,25 +90,32 @@ ApplicationWindow {
     // windows too.
     Shortcut {
         objectName: "helpShortcut"
-        sequence: "Ctrl+?"
+        sequences: Shortcuts.keys("help")
         context: Qt.ApplicationShortcut
         onActivated: helpCommands.open()
     }
     Shortcut {
         objectName: "settingsShortcut"
-        sequence: "Ctrl+,"
+        sequences: Shortcuts.keys("settings")
         context: Qt.ApplicationShortcut
         onActivated: window.showSettings()
     }
     Shortcut {
         objectName: "chooseFolderShortcut"
-        sequence: "Shift+Ctrl+,"
+        sequences: Shortcuts.keys("chooseFolder")
         context: Qt.ApplicationShortcut
         onActivated: content.chooseDataFolder(null)
     }
     Shortcut {
-        sequences: [StandardKey.Close]
+        objectName: "closeShortcut"
+        sequences: Shortcuts.keys("close")
         onActivated: window.close()
+    }
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: Shortcuts.keys("quit")
+        context: Qt.ApplicationShortcut
+        onActivated: quitAction.trigger()
     }
     function showSettings() {
         settingsLoader.active = true

@@ -84,7 +84,7 @@ ApplicationWindow {
     }
 
     Shortcut {
-        sequences: [StandardKey.Close]
+        sequences: Shortcuts.keys("close")
         onActivated: window.close()
     }
 
