@@ -101,7 +101,7 @@ const QLocale english(QLocale::English, QLocale::UnitedStates);
 
 void sidebarCold(benchmark::State& state)
 {
-    const BookSortOption sort = allBookSortOptions[size_t(state.range(0))];
+    const BookSortOption sort = optionValues<BookSortOption>()[qsizetype(state.range(0))];
     const QList<Book>& books = library();
     qsizetype shown = 0;
     for (auto _ : state) {
@@ -110,12 +110,12 @@ void sidebarCold(benchmark::State& state)
         shown = result.size();
         benchmark::DoNotOptimize(result);
     }
-    state.SetLabel(displayName(sort).toStdString() + ", " + std::to_string(shown) + " shown");
+    state.SetLabel(optionEnglishLabel(sort).toStdString() + ", " + std::to_string(shown) + " shown");
 }
 
 void sidebarKeystroke(benchmark::State& state)
 {
-    const BookSortOption sort = allBookSortOptions[size_t(state.range(0))];
+    const BookSortOption sort = optionValues<BookSortOption>()[qsizetype(state.range(0))];
     LibraryListModel model;
     model.setLocale(english);
     model.setBooks(library());
@@ -128,14 +128,14 @@ void sidebarKeystroke(benchmark::State& state)
         model.setSearchText(searches[i++ % 2]);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    state.SetLabel(displayName(sort).toStdString());
+    state.SetLabel(optionEnglishLabel(sort).toStdString());
 }
 
 AnnotationFilter everyFilter()
 {
     AnnotationFilter filter;
-    filter.selectedType = QStringLiteral("Highlight");
-    filter.dateRange = QStringLiteral("Last Year");
+    filter.kind = AnnotationKind::highlight;
+    filter.dateRange = DateRange::LastYear;
     filter.searchText = QStringLiteral("the");
     filter.hideCopiedHighlights = true;
     return filter;
@@ -149,7 +149,7 @@ DateContext fixedNow()
 
 void annotationsCold(benchmark::State& state)
 {
-    const AnnotationSortOption sort = allAnnotationSortOptions[size_t(state.range(0))];
+    const AnnotationSortOption sort = optionValues<AnnotationSortOption>()[qsizetype(state.range(0))];
     const QSet<QString> copied = copiedQuarter();
     const AnnotationFilter filter = everyFilter();
     const DateContext now = fixedNow();
@@ -159,20 +159,20 @@ void annotationsCold(benchmark::State& state)
         shown = result.size();
         benchmark::DoNotOptimize(result);
     }
-    state.SetLabel(displayName(sort).toStdString() + ", " + std::to_string(shown) + " shown");
+    state.SetLabel(optionEnglishLabel(sort).toStdString() + ", " + std::to_string(shown) + " shown");
 }
 
 void annotationsKeystroke(benchmark::State& state)
 {
-    const AnnotationSortOption sort = allAnnotationSortOptions[size_t(state.range(0))];
+    const AnnotationSortOption sort = optionValues<AnnotationSortOption>()[qsizetype(state.range(0))];
     AnnotationListModel model;
     model.setLocale(english);
     model.setDateContextProvider(&fixedNow);
     model.setCopiedUuids(copiedQuarter());
     model.setBook(bigBook());
     model.setAnnotationSort(sort);
-    model.setSelectedAnnotationType(QStringLiteral("Highlight"));
-    model.setSelectedDateRange(QStringLiteral("Last Year"));
+    model.setKindFilter(AnnotationKind::highlight);
+    model.setDateRange(DateRange::LastYear);
     model.setHideCopiedHighlights(true);
     const QString searches[] = { QStringLiteral("th"), QStringLiteral("the") };
     model.setSearchText(searches[1]);
@@ -181,7 +181,7 @@ void annotationsKeystroke(benchmark::State& state)
         model.setSearchText(searches[i++ % 2]);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    state.SetLabel(displayName(sort).toStdString());
+    state.SetLabel(optionEnglishLabel(sort).toStdString());
 }
 
 // The first keystroke of a new word: no remembered needle narrows it, every passage and note is

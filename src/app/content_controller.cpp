@@ -10,6 +10,7 @@
 #include "store/apple_books_database.h"
 
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QUrl>
 #include <algorithm>
 
@@ -17,26 +18,9 @@ namespace pagelark {
 
 namespace {
 
-std::optional<ExportFormat> formatAt(int index)
+bool isKnown(ExportScope scope, ExportFormat format)
 {
-    const QList<ExportFormat> formats = allExportFormats();
-    if (index < 0 || index >= formats.size())
-        return std::nullopt;
-    return formats[index];
-}
-
-std::optional<ExportScope> scopeAt(int index)
-{
-    switch (index) {
-    case 0:
-        return ExportScope::all;
-    case 1:
-        return ExportScope::filtered;
-    case 2:
-        return ExportScope::selected;
-    default:
-        return std::nullopt;
-    }
+    return QMetaEnum::fromType<ExportScope>().valueToKey(int(scope)) && optionRowFor(format);
 }
 
 } // namespace
@@ -46,6 +30,7 @@ ContentController::ContentController(QObject* parent)
     , m_library(new LibraryListModel(this))
     , m_annotations(new AnnotationListModel(this))
     , m_search(new LibrarySearchModel(this))
+    , m_formatOptions(OptionListModel::of<ExportFormat>(this))
 {
     m_annotations->setChapterTables(&m_chapterTables);
     m_search->setChapterTables(&m_chapterTables);
@@ -66,11 +51,11 @@ void ContentController::setLibraryStore(AppleBooksDatabase* store)
     if (store) {
         connect(store, &AppleBooksDatabase::booksChanged, this, &ContentController::takeBooks);
         connect(store, &AppleBooksDatabase::dataSourceChanged, this, [this] {
-            m_library->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup);
-            m_annotations->setViewingBackup(m_store->dataSource() == AnnotationDataSource::backup);
+            m_library->setViewingBackup(m_store->dataSource() == AnnotationDataSource::Backup);
+            m_annotations->setViewingBackup(m_store->dataSource() == AnnotationDataSource::Backup);
         });
-        m_library->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
-        m_annotations->setViewingBackup(store->dataSource() == AnnotationDataSource::backup);
+        m_library->setViewingBackup(store->dataSource() == AnnotationDataSource::Backup);
+        m_annotations->setViewingBackup(store->dataSource() == AnnotationDataSource::Backup);
         takeBooks();
     }
     m_annotations->setLibraryStore(store);
@@ -208,46 +193,27 @@ void ContentController::showBook(const Book& book)
     m_annotations->setBook(book);
 }
 
-QStringList ContentController::exportFormatNames() const
+QString ContentController::suggestedExportName(ExportScope scope, ExportFormat format) const
 {
-    QStringList names;
-    for (const ExportFormat format : allExportFormats())
-        names << displayName(format);
-    return names;
-}
-
-QStringList ContentController::exportFormatSymbols() const
-{
-    QStringList symbols;
-    for (const ExportFormat format : allExportFormats())
-        symbols << symbolName(format);
-    return symbols;
-}
-
-QString ContentController::suggestedExportName(int scope, int format) const
-{
-    const auto exportScope = scopeAt(scope);
-    const auto exportFormat = formatAt(format);
-    if (!exportScope || !exportFormat)
+    if (!isKnown(scope, format))
         return QString();
-    const int count = int(m_annotations->annotationsForScope(*exportScope).size());
+    const int count = int(m_annotations->annotationsForScope(scope).size());
+    // File names carry the filters in English, as the exports' own fields do.
+    const std::optional<std::int64_t> kind = m_annotations->kindFilter();
+    const DateRange range = m_annotations->dateRange();
     return suggestedFileName(m_annotations->currentBook().title, count, m_annotations->totalCount(),
-        m_annotations->selectedAnnotationType(), m_annotations->selectedDateRange(), m_annotations->searchText(),
-        *exportFormat);
+        kind ? typeName(*kind) : QString(), range == DateRange::AllTime ? QString() : optionEnglishLabel(range),
+        m_annotations->searchText(), format);
 }
 
-QString ContentController::exportFilter(int format) const
+QString ContentController::exportFilter(ExportFormat format) const
 {
-    const auto exportFormat = formatAt(format);
-    if (!exportFormat)
-        return QString();
-    return fileDialogFilter(*exportFormat);
+    return optionRowFor(format) ? fileDialogFilter(format) : QString();
 }
 
-QString ContentController::exportExtension(int format) const
+QString ContentController::exportExtension(ExportFormat format) const
 {
-    const auto exportFormat = formatAt(format);
-    return exportFormat ? fileExtension(*exportFormat) : QString();
+    return optionRowFor(format) ? fileExtension(format) : QString();
 }
 
 void ContentController::selectRange(int anchor, int row)
@@ -263,11 +229,9 @@ void ContentController::selectRange(int anchor, int row)
     }
 }
 
-QString ContentController::saveExport(int scope, int format, const QString& destination) const
+QString ContentController::saveExport(ExportScope scope, ExportFormat format, const QString& destination) const
 {
-    const auto exportScope = scopeAt(scope);
-    const auto exportFormat = formatAt(format);
-    if (!exportScope || !exportFormat)
+    if (!isKnown(scope, format))
         return tr("Unknown export.");
     const QUrl url(destination);
     const QString path = url.isLocalFile() ? url.toLocalFile() : destination;
@@ -276,8 +240,8 @@ QString ContentController::saveExport(int scope, int format, const QString& dest
         return tr("No file name was given.");
     const ExportOptions options { .isoDates = m_settings && m_settings->isoDatesInCsv(),
         .chapters = m_settings && m_settings->includeChapterTitlesInExports() };
-    const QString text = exportText(
-        m_annotations->currentBook(), m_annotations->annotationsForScope(*exportScope), *exportFormat, options);
+    const QString text
+        = exportText(m_annotations->currentBook(), m_annotations->annotationsForScope(scope), format, options);
     QString error;
     if (!saveBookExport(path, text, &error))
         return error.isEmpty() ? tr("The file could not be written.") : error;

@@ -3,6 +3,7 @@
 #include "browse/annotation_list_model.h"
 #include "browse/library_list_model.h"
 #include "browse/library_search_model.h"
+#include "export/export_format.h"
 #include "metadata/chapter_table_cache.h"
 #include "prefs/book_preferences_store.h"
 #include "prefs/copied_annotations_store.h"
@@ -35,8 +36,7 @@ class ContentController : public QObject {
     Q_PROPERTY(pagelark::AnnotationListModel* annotations READ annotations CONSTANT)
     Q_PROPERTY(pagelark::LibrarySearchModel* librarySearch READ librarySearch CONSTANT)
     Q_PROPERTY(int storeBookCount READ storeBookCount NOTIFY storeBookCountChanged)
-    Q_PROPERTY(QStringList exportFormatNames READ exportFormatNames CONSTANT)
-    Q_PROPERTY(QStringList exportFormatSymbols READ exportFormatSymbols CONSTANT)
+    Q_PROPERTY(pagelark::OptionListModel* exportFormatOptions READ exportFormatOptions CONSTANT)
 
 public:
     explicit ContentController(QObject* parent = nullptr);
@@ -55,18 +55,18 @@ public:
     AnnotationListModel* annotations() const { return m_annotations; }
     LibrarySearchModel* librarySearch() const { return m_search; }
     int storeBookCount() const;
-    QStringList exportFormatNames() const;
-    QStringList exportFormatSymbols() const;
+    OptionListModel* exportFormatOptions() const { return m_formatOptions; }
 
-    // Scopes: 0 all of the book, 1 the filtered list as shown, 2 the selection. Formats in
-    // the order of exportFormatNames.
-    Q_INVOKABLE QString suggestedExportName(int scope, int format) const;
-    Q_INVOKABLE QString exportFilter(int format) const;
-    Q_INVOKABLE QString exportExtension(int format) const;
+    // Values QML passes that name no scope or format give an empty string.
+    Q_INVOKABLE QString suggestedExportName(
+        pagelark::export_scope_options::ExportScope scope, pagelark::export_format_options::ExportFormat format) const;
+    Q_INVOKABLE QString exportFilter(pagelark::export_format_options::ExportFormat format) const;
+    Q_INVOKABLE QString exportExtension(pagelark::export_format_options::ExportFormat format) const;
     // Selects every card from `anchor` to `row` (as shown), keeping what else was selected.
     Q_INVOKABLE void selectRange(int anchor, int row);
     // Writes the export to a local path (or file URL); returns why it failed, or an empty string.
-    Q_INVOKABLE QString saveExport(int scope, int format, const QString& destination) const;
+    Q_INVOKABLE QString saveExport(pagelark::export_scope_options::ExportScope scope,
+        pagelark::export_format_options::ExportFormat format, const QString& destination) const;
 
     // Opens the book of a library search result and asks the pane to reveal its card, clearing
     // the sidebar's or the pane's filters where they hide it. False when it is gone.
@@ -95,6 +95,7 @@ private:
     LibraryListModel* m_library;
     AnnotationListModel* m_annotations;
     LibrarySearchModel* m_search;
+    OptionListModel* m_formatOptions;
     bool m_followingChanges = false;
 };
 

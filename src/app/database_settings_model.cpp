@@ -170,7 +170,7 @@ QString DatabaseSettingsModel::backupFailureText() const
 
 bool DatabaseSettingsModel::canBackUpNow() const
 {
-    return m_database && backup() && m_database->dataSource() == AnnotationDataSource::live;
+    return m_database && backup() && m_database->dataSource() == AnnotationDataSource::Live;
 }
 
 bool DatabaseSettingsModel::canSaveBackupAs() const
@@ -225,7 +225,7 @@ void DatabaseSettingsModel::refreshCacheCount()
     }
 }
 
-void DatabaseSettingsModel::chooseDataSource(int source)
+void DatabaseSettingsModel::chooseDataSource(AnnotationDataSource source)
 {
     if (!m_database)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metadata/bulk_metadata_lookup.h"
+#include "store/library_loader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -82,7 +83,7 @@ public:
     bool isMergingBackupFile() const { return m_mergingBackupFile; }
 
     // Switches the library store to a source; the store loads from it.
-    Q_INVOKABLE void chooseDataSource(int source);
+    Q_INVOKABLE void chooseDataSource(pagelark::data_source_options::AnnotationDataSource source);
     Q_INVOKABLE void backUpNow();
     // Copies the backup file; empty on success, else the reason.
     Q_INVOKABLE QString saveBackupCopy(const QString& pathOrUrl);

@@ -9,14 +9,6 @@ ExportBooksSheetModel::ExportBooksSheetModel(QObject* parent)
     : MultiBookExportModel(parent)
 { }
 
-QStringList ExportBooksSheetModel::formatSymbols()
-{
-    QStringList symbols;
-    for (ExportFormat f : allExportFormats())
-        symbols << symbolName(f);
-    return symbols;
-}
-
 QString ExportBooksSheetModel::nameFilter() const
 {
     return fileDialogFilter(format());

@@ -8,18 +8,16 @@
 namespace pagelark {
 
 // The Export Books sheet's model as QML sees it: the core model plus what the sheet draws
-// (format symbols, the save dialog's filter) and a way to take the sidebar's current list.
+// (the save dialog's filter) and a way to take the sidebar's current list.
 class ExportBooksSheetModel : public MultiBookExportModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QStringList formatSymbols READ formatSymbols CONSTANT)
     Q_PROPERTY(QString nameFilter READ nameFilter NOTIFY formatChanged)
     Q_PROPERTY(QString fileExtension READ fileExtension NOTIFY formatChanged)
 
 public:
     explicit ExportBooksSheetModel(QObject* parent = nullptr);
 
-    static QStringList formatSymbols();
     QString nameFilter() const; // "Markdown (*.md)": the chosen format is the only type offered
     QString fileExtension() const;
 

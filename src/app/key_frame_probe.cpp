@@ -153,9 +153,12 @@ void KeyFrameProbe::plan()
     if (m_task == Task::paneSort) {
         QObject* button = item(QStringLiteral("annotationSortPopup"));
         // Three rounds through every order, each chosen from the menu with the keyboard.
-        for (int i = 1; i <= 15; ++i) {
-            const int sort = (pane->annotationSortIndex() + i) % int(allAnnotationSortOptions.size());
-            auto open = [this, button, sort] {
+        const OptionListModel* sorts = pane->sortOptions();
+        const int start = sorts->indexOf(int(pane->annotationSort()));
+        for (int i = 1; i <= 3 * sorts->count(); ++i) {
+            const int row = (start + i) % sorts->count();
+            const int sort = sorts->valueAt(row).toInt();
+            auto open = [this, button, row] {
                 auto* focusItem = qobject_cast<QQuickItem*>(button);
                 if (focusItem)
                     focusItem->forceActiveFocus(Qt::TabFocusReason);
@@ -163,10 +166,10 @@ void KeyFrameProbe::plan()
                 QCoreApplication::sendEvent(&m_window, &down);
                 // Entry 0 is the menu's title.
                 if (auto* menu = button ? button->property("menu").value<QObject*>() : nullptr)
-                    menu->setProperty("currentIndex", sort + 1);
+                    menu->setProperty("currentIndex", row + 1);
             };
             m_steps.append(
-                { open, Qt::Key_Return, QString(), [pane, sort] { return pane->annotationSortIndex() == sort; } });
+                { open, Qt::Key_Return, QString(), [pane, sort] { return int(pane->annotationSort()) == sort; } });
         }
         return;
     }

@@ -12,94 +12,34 @@
 
 namespace pagelark {
 
-QString displayName(AnnotationSortOption option)
-{
-    switch (option) {
-    case AnnotationSortOption::dateNewest:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Date (Newest)"));
-    case AnnotationSortOption::dateOldest:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Date (Oldest)"));
-    case AnnotationSortOption::textAZ:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Text (A–Z)"));
-    case AnnotationSortOption::textZA:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Text (Z–A)"));
-    case AnnotationSortOption::readingOrder:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Reading Order"));
-    }
-    return {};
-}
-
-QString symbolName(AnnotationSortOption option)
-{
-    switch (option) {
-    case AnnotationSortOption::dateNewest:
-    case AnnotationSortOption::dateOldest:
-        return QStringLiteral("clock");
-    case AnnotationSortOption::textAZ:
-    case AnnotationSortOption::textZA:
-        return QStringLiteral("textformat");
-    case AnnotationSortOption::readingOrder:
-        return QStringLiteral("book");
-    }
-    return {};
-}
-
-QString caseName(AnnotationSortOption option)
-{
-    switch (option) {
-    case AnnotationSortOption::dateNewest:
-        return QStringLiteral("dateNewest");
-    case AnnotationSortOption::dateOldest:
-        return QStringLiteral("dateOldest");
-    case AnnotationSortOption::textAZ:
-        return QStringLiteral("textAZ");
-    case AnnotationSortOption::textZA:
-        return QStringLiteral("textZA");
-    case AnnotationSortOption::readingOrder:
-        return QStringLiteral("readingOrder");
-    }
-    return {};
-}
-
-std::optional<AnnotationSortOption> annotationSortOptionFromName(const QString& name)
-{
-    for (const AnnotationSortOption option : allAnnotationSortOptions) {
-        if (name == displayName(option) || name == caseName(option))
-            return option;
-    }
-    return std::nullopt;
-}
-
-QStringList dateRangeOptions()
-{
-    return { allTimeEntry, QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last 7 Days")),
-        QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last 30 Days")),
-        QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last 3 Months")),
-        QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Last Year")) };
-}
-
 DateContext DateContext::current()
 {
     return { QDateTime::currentDateTime(), QTimeZone::systemTimeZone(), QCalendar() };
 }
 
-std::optional<double> dateRangeCutoff(const QString& range, const DateContext& context)
+std::optional<double> dateRangeCutoff(DateRange range, const DateContext& context)
 {
     if (!context.now.isValid() || !context.timeZone.isValid() || !context.calendar.isValid())
         return std::nullopt;
     const QDateTime local = context.now.toTimeZone(context.timeZone);
     const QDate today = local.date();
     QDate start;
-    if (range == QStringLiteral("Last 7 Days"))
+    switch (range) {
+    case DateRange::Last7Days:
         start = today.addDays(-7);
-    else if (range == QStringLiteral("Last 30 Days"))
+        break;
+    case DateRange::Last30Days:
         start = today.addDays(-30);
-    else if (range == QStringLiteral("Last 3 Months"))
+        break;
+    case DateRange::Last3Months:
         start = today.addMonths(-3, context.calendar);
-    else if (range == QStringLiteral("Last Year"))
+        break;
+    case DateRange::LastYear:
         start = today.addYears(-1, context.calendar);
-    else
+        break;
+    case DateRange::AllTime:
         return std::nullopt;
+    }
     if (!start.isValid())
         return std::nullopt;
     // Moving by whole days keeps the wall-clock time across daylight-saving changes.
@@ -111,7 +51,7 @@ std::optional<double> dateRangeCutoff(const QString& range, const DateContext& c
 
 bool filtersActive(const AnnotationFilter& filter)
 {
-    return filter.selectedType != allTypesEntry || filter.dateRange != allTimeEntry || !filter.searchText.isEmpty()
+    return filter.kind || filter.dateRange != DateRange::AllTime || !filter.searchText.isEmpty()
         || filter.hideCopiedHighlights || filter.onlyRemoved;
 }
 
@@ -123,22 +63,6 @@ QString textKey(const Annotation& annotation)
 }
 
 namespace {
-
-// The kind code whose type name is `name`, if any.
-std::optional<std::int64_t> kindNamed(const QString& name)
-{
-    for (std::int64_t code = 0; code <= 3; ++code) {
-        if (typeName(code) == name)
-            return code;
-    }
-    if (name.startsWith(QStringLiteral("Type "))) {
-        bool ok = false;
-        const qlonglong code = name.mid(5).toLongLong(&ok);
-        if (ok && typeName(code) == name)
-            return code;
-    }
-    return std::nullopt;
-}
 
 bool isHighlightKind(std::int64_t type)
 {
@@ -154,9 +78,9 @@ void sortPositions(std::vector<qsizetype>& positions, const QList<Annotation>& a
     const std::vector<QCollatorSortKey>& textKeys, AnnotationSortOption sort)
 {
     switch (sort) {
-    case AnnotationSortOption::dateNewest:
-    case AnnotationSortOption::dateOldest: {
-        const bool newest = sort == AnnotationSortOption::dateNewest;
+    case AnnotationSortOption::DateNewest:
+    case AnnotationSortOption::DateOldest: {
+        const bool newest = sort == AnnotationSortOption::DateNewest;
         // Undated annotations go last under both orders.
         std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
             const std::optional<double>& da = annotations[a].creationDate;
@@ -169,16 +93,16 @@ void sortPositions(std::vector<qsizetype>& positions, const QList<Annotation>& a
         });
         break;
     }
-    case AnnotationSortOption::textAZ:
-    case AnnotationSortOption::textZA: {
-        const bool ascending = sort == AnnotationSortOption::textAZ;
+    case AnnotationSortOption::TextAZ:
+    case AnnotationSortOption::TextZA: {
+        const bool ascending = sort == AnnotationSortOption::TextAZ;
         std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
             const int order = textKeys[size_t(a)].compare(textKeys[size_t(b)]);
             return ascending ? order < 0 : order > 0;
         });
         break;
     }
-    case AnnotationSortOption::readingOrder:
+    case AnnotationSortOption::ReadingOrder:
         // A book's annotations are kept in reading order.
         break;
     }
@@ -249,8 +173,8 @@ std::shared_ptr<const AnnotationListIndex::Tables> buildTables(const QList<Annot
             }
         }
     }
-    for (const AnnotationSortOption sort : { AnnotationSortOption::textAZ, AnnotationSortOption::textZA }) {
-        std::vector<qsizetype>& order = sort == AnnotationSortOption::textAZ ? tables->textAZ : tables->textZA;
+    for (const AnnotationSortOption sort : { AnnotationSortOption::TextAZ, AnnotationSortOption::TextZA }) {
+        std::vector<qsizetype>& order = sort == AnnotationSortOption::TextAZ ? tables->textAZ : tables->textZA;
         order.resize(n);
         std::iota(order.begin(), order.end(), qsizetype(0));
         sortPositions(order, annotations, textKeys, sort);
@@ -361,17 +285,17 @@ const std::vector<char>& AnnotationListIndex::matches(const QString& foldedNeedl
 
 const std::vector<qsizetype>& AnnotationListIndex::order(AnnotationSortOption sort) const
 {
-    if (sort == AnnotationSortOption::textAZ)
+    if (sort == AnnotationSortOption::TextAZ)
         return tables().textAZ;
-    if (sort == AnnotationSortOption::textZA)
+    if (sort == AnnotationSortOption::TextZA)
         return tables().textZA;
     // The others need no collation: sorted here, so a book opens without waiting for the worker.
     std::optional<std::vector<qsizetype>>& slot = m_orders[size_t(sort)];
     if (slot)
         return *slot;
-    const bool byDate = sort == AnnotationSortOption::dateNewest || sort == AnnotationSortOption::dateOldest;
-    const AnnotationSortOption opposite = sort == AnnotationSortOption::dateNewest ? AnnotationSortOption::dateOldest
-                                                                                   : AnnotationSortOption::dateNewest;
+    const bool byDate = sort == AnnotationSortOption::DateNewest || sort == AnnotationSortOption::DateOldest;
+    const AnnotationSortOption opposite = sort == AnnotationSortOption::DateNewest ? AnnotationSortOption::DateOldest
+                                                                                   : AnnotationSortOption::DateNewest;
     if (byDate && m_orders[size_t(opposite)]) {
         slot.emplace(oppositeDateOrder(*m_orders[size_t(opposite)], m_annotations));
         return *slot;
@@ -389,19 +313,16 @@ QList<qsizetype> filteredAnnotationPositions(const AnnotationListIndex& index, c
     std::optional<double> cutoff, const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort)
 {
     const QList<Annotation>& annotations = index.annotations();
-    const bool byType = filter.selectedType != allTypesEntry;
-    const std::optional<std::int64_t> kind = byType ? kindNamed(filter.selectedType) : std::nullopt;
+    const std::optional<std::int64_t> kind = filter.kind;
     const bool bySearch = !filter.searchText.isEmpty();
     const std::vector<char>* found = bySearch ? &index.matches(index.foldedNeedle(filter.searchText)) : nullptr;
     const bool byCopied = filter.hideCopiedHighlights && !copiedUuids.isEmpty();
 
     QList<qsizetype> positions;
-    if (byType && !kind)
-        return positions;
     positions.reserve(annotations.size());
     const auto consider = [&](qsizetype i) {
         const Annotation& a = annotations[i];
-        if (byType && a.type != *kind)
+        if (kind && a.type != *kind)
             return;
         if (cutoff && (!a.creationDate || *a.creationDate < *cutoff))
             return;
@@ -430,29 +351,25 @@ QList<Annotation> filteredAnnotations(const QList<Annotation>& annotations, cons
 {
     const LocalizedText text(locale);
     const AnnotationListIndex index(annotations, text);
-    const std::optional<double> cutoff
-        = filter.dateRange == allTimeEntry ? std::nullopt : dateRangeCutoff(filter.dateRange, context);
+    const std::optional<double> cutoff = dateRangeCutoff(filter.dateRange, context);
     QList<Annotation> shown;
     for (const qsizetype p : filteredAnnotationPositions(index, filter, cutoff, copiedUuids, sort))
         shown.append(annotations[p]);
     return shown;
 }
 
-QStringList availableTypes(const QList<Annotation>& annotations)
+QList<std::int64_t> availableKinds(const QList<Annotation>& annotations)
 {
-    QSet<std::int64_t> kinds;
+    QSet<std::int64_t> present;
     for (const Annotation& a : annotations)
-        kinds.insert(a.type);
-    QStringList names;
-    for (const std::int64_t kind : kinds)
-        names.append(typeName(kind));
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const QList<uint> ua = a.toUcs4();
-        const QList<uint> ub = b.toUcs4();
+        present.insert(a.type);
+    QList<std::int64_t> kinds(present.begin(), present.end());
+    std::sort(kinds.begin(), kinds.end(), [](std::int64_t a, std::int64_t b) {
+        const QList<uint> ua = typeName(a).toUcs4();
+        const QList<uint> ub = typeName(b).toUcs4();
         return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
     });
-    names.prepend(allTypesEntry);
-    return names;
+    return kinds;
 }
 
 void toggleSelection(AnnotationSelection& selection, const Annotation& annotation)
@@ -555,12 +472,12 @@ QList<ExportScopeEntry> exportScopes(int total, int shown, bool filtersAreActive
 {
     QList<ExportScopeEntry> scopes;
     scopes.append(
-        { ExportScope::all, QCoreApplication::translate("AnnotationList", "Export All (%1)").arg(total), total });
+        { ExportScope::All, QCoreApplication::translate("AnnotationList", "Export All (%1)").arg(total), total });
     if (filtersAreActive && shown > 0)
-        scopes.append({ ExportScope::filtered,
+        scopes.append({ ExportScope::Filtered,
             QCoreApplication::translate("AnnotationList", "Export Filtered (%1)").arg(shown), shown });
     if (selected > 0)
-        scopes.append({ ExportScope::selected,
+        scopes.append({ ExportScope::Selected,
             QCoreApplication::translate("AnnotationList", "Export Selected (%1)").arg(selected), selected });
     return scopes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/browse_options.h"
 #include "browse/empty_state.h"
 #include "browse/localized_text.h"
 #include "library/annotation.h"
@@ -24,27 +25,8 @@
 
 namespace pagelark {
 
-// readingOrder comes last so the stored orders keep their places.
-enum class AnnotationSortOption { dateNewest, dateOldest, textAZ, textZA, readingOrder };
-
-inline constexpr std::array<AnnotationSortOption, 5> allAnnotationSortOptions = {
-    AnnotationSortOption::dateNewest,
-    AnnotationSortOption::dateOldest,
-    AnnotationSortOption::textAZ,
-    AnnotationSortOption::textZA,
-    AnnotationSortOption::readingOrder,
-};
-
-QString displayName(AnnotationSortOption option); // also the raw value, in English (see allTypesEntry)
-QString symbolName(AnnotationSortOption option);
-QString caseName(AnnotationSortOption option);
-std::optional<AnnotationSortOption> annotationSortOptionFromName(const QString& name);
-
-// Filter values, kept in English and compared as such; each is translated where it is shown.
+// "All Types": the type filter's English value where one is written (export file names).
 inline const QString allTypesEntry = QStringLiteral(QT_TRANSLATE_NOOP("Labels", "All Types"));
-inline const QString allTimeEntry = QStringLiteral(QT_TRANSLATE_NOOP("Labels", "All Time"));
-// The date filter's entries, in menu order.
-QStringList dateRangeOptions();
 
 // "Now" and the user's time zone and calendar, passed in so date ranges are reproducible.
 struct DateContext {
@@ -58,11 +40,11 @@ struct DateContext {
 // The earliest creation time (seconds since 2001-01-01 UTC) a date range keeps, by calendar
 // arithmetic in the user's zone: "Last 3 Months" on May 31 starts on Feb 28 (or 29) at the
 // same wall-clock time. None for "All Time", unknown ranges and dates the calendar cannot form.
-std::optional<double> dateRangeCutoff(const QString& range, const DateContext& context);
+std::optional<double> dateRangeCutoff(DateRange range, const DateContext& context);
 
 struct AnnotationFilter {
-    QString selectedType = allTypesEntry;
-    QString dateRange = allTimeEntry;
+    std::optional<std::int64_t> kind; // Apple Books' kind code; none: all types
+    DateRange dateRange = DateRange::AllTime;
     QString searchText;
     bool hideCopiedHighlights = false;
     // Only what the backup keeps and Apple Books no longer has (offered with the backup source).
@@ -113,7 +95,7 @@ private:
     QFuture<std::shared_ptr<const Tables>> m_building;
     mutable std::shared_ptr<const Tables> m_tables;
     mutable std::list<std::pair<QString, std::vector<char>>> m_matches;
-    mutable std::array<std::optional<std::vector<qsizetype>>, allAnnotationSortOptions.size()> m_orders;
+    mutable std::array<std::optional<std::vector<qsizetype>>, sort_options::annotationSortRows.size()> m_orders;
 };
 
 // Positions in `index.annotations()` of the annotations shown, in display order. `cutoff` comes
@@ -126,11 +108,11 @@ QList<Annotation> filteredAnnotations(const QList<Annotation>& annotations, cons
     const QSet<QString>& copiedUuids, std::optional<AnnotationSortOption> sort,
     const DateContext& context = DateContext::current(), const QLocale& locale = QLocale());
 
-// "All Types" followed by the distinct type names present, in code-point order.
-QStringList availableTypes(const QList<Annotation>& annotations);
-inline bool showsTypeFilter(const QStringList& types)
+// The distinct kind codes present, their type names in code-point order.
+QList<std::int64_t> availableKinds(const QList<Annotation>& annotations);
+inline bool showsTypeFilter(const QList<std::int64_t>& kinds)
 {
-    return types.size() >= 2;
+    return !kinds.isEmpty();
 }
 
 // Selection: a set of whole annotation values, never narrowed by the filters.
@@ -160,7 +142,6 @@ bool showsGenre(const std::optional<QString>& genre);
 QString showingText(int shown, int total); // "Showing 3 of 10"
 QString selectionText(int selected); // "5 selected"
 
-enum class ExportScope { all, filtered, selected };
 struct ExportScopeEntry {
     ExportScope scope;
     QString title; // "Export Filtered (3)"

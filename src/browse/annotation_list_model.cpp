@@ -4,6 +4,8 @@
 #include "metadata/chapter_table_cache.h"
 #include "store/apple_books_database.h"
 
+#include <QCoreApplication>
+
 namespace pagelark {
 
 AnnotationListModel::AnnotationListModel(QObject* parent)
@@ -11,6 +13,10 @@ AnnotationListModel::AnnotationListModel(QObject* parent)
     , m_index(std::make_unique<AnnotationListIndex>(m_book.annotations, m_text))
     , m_dateContext(&DateContext::current)
 {
+    m_typeOptions = new OptionListModel(this);
+    m_dateRangeOptions = OptionListModel::of<DateRange>(this);
+    m_sortOptions = OptionListModel::of<AnnotationSortOption>(this);
+    updateTypeOptions();
     m_messageTimer.setSingleShot(true);
     m_messageTimer.setInterval(3000);
     connect(&m_messageTimer, &QTimer::timeout, this, [this] { setRefreshMessage(QString()); });
@@ -57,7 +63,7 @@ QVariant AnnotationListModel::data(const QModelIndex& index, int role) const
     case RemovedSinceRole:
         return a.removedSince ? QVariant(*a.removedSince) : QVariant();
     case SectionRole:
-        return m_sort == AnnotationSortOption::readingOrder ? a.chapter.value_or(QString()) : QString();
+        return m_sort == AnnotationSortOption::ReadingOrder ? a.chapter.value_or(QString()) : QString();
     case IsCopiedRole:
         return a.annotationUuid && m_copied.contains(*a.annotationUuid);
     default:
@@ -104,7 +110,8 @@ void AnnotationListModel::setBook(const Book& book)
         resolveChapters(m_book, *m_chapterTables);
     m_hasBook = true;
     m_tally = tally(m_book.annotations);
-    m_types = pagelark::availableTypes(m_book.annotations);
+    m_kinds = pagelark::availableKinds(m_book.annotations);
+    updateTypeOptions();
     m_index = std::make_unique<AnnotationListIndex>(m_book.annotations, m_text, m_searchIgnoresAccents);
     m_rows = targetRows();
     endResetModel();
@@ -156,11 +163,11 @@ QList<Annotation> AnnotationListModel::filteredAnnotations() const
 QList<Annotation> AnnotationListModel::annotationsForScope(ExportScope scope) const
 {
     switch (scope) {
-    case ExportScope::all:
+    case ExportScope::All:
         return m_book.annotations;
-    case ExportScope::filtered:
+    case ExportScope::Filtered:
         return filteredAnnotations();
-    case ExportScope::selected:
+    case ExportScope::Selected:
         return orderedSelection(m_selection, m_book.annotations);
     }
     return {};
@@ -261,18 +268,32 @@ void AnnotationListModel::setSearchText(const QString& text)
     recompute();
 }
 
-void AnnotationListModel::setSelectedAnnotationType(const QString& type)
+void AnnotationListModel::setKindFilter(std::optional<std::int64_t> kind)
 {
-    if (type == m_filter.selectedType)
+    if (kind == m_filter.kind)
         return;
-    m_filter.selectedType = type;
+    m_filter.kind = kind;
     emit filterChanged();
     recompute();
 }
 
-void AnnotationListModel::setSelectedDateRange(const QString& range)
+void AnnotationListModel::setAnnotationTypeValue(int value)
 {
-    if (range == m_filter.dateRange)
+    setKindFilter(value == int(AnnotationType::AllTypes) ? std::nullopt : std::optional<std::int64_t>(value));
+}
+
+void AnnotationListModel::updateTypeOptions()
+{
+    QList<OptionListModel::Option> options { { int(AnnotationType::AllTypes),
+        QCoreApplication::translate("Labels", allTypesEntry.toUtf8().constData()), {} } };
+    for (const std::int64_t kind : m_kinds)
+        options.append({ int(kind), typeLabel(kind), {} });
+    m_typeOptions->setOptions(options);
+}
+
+void AnnotationListModel::setDateRange(DateRange range)
+{
+    if (range == m_filter.dateRange || !optionRowFor(range))
         return;
     m_filter.dateRange = range;
     emit filterChanged();
@@ -311,37 +332,15 @@ void AnnotationListModel::setOnlyRemoved(bool only)
 
 void AnnotationListModel::setAnnotationSort(AnnotationSortOption sort)
 {
-    if (sort == m_sort)
+    if (sort == m_sort || !optionRowFor(sort))
         return;
     const bool sectionsChange
-        = sort == AnnotationSortOption::readingOrder || m_sort == AnnotationSortOption::readingOrder;
+        = sort == AnnotationSortOption::ReadingOrder || m_sort == AnnotationSortOption::ReadingOrder;
     m_sort = sort;
     emit annotationSortChanged();
     recompute();
     if (sectionsChange && !m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), { SectionRole });
-}
-
-void AnnotationListModel::setAnnotationSortIndex(int index)
-{
-    if (index >= 0 && index < int(allAnnotationSortOptions.size()))
-        setAnnotationSort(allAnnotationSortOptions[size_t(index)]);
-}
-
-QStringList AnnotationListModel::sortOptionNames() const
-{
-    QStringList names;
-    for (const AnnotationSortOption option : allAnnotationSortOptions)
-        names.append(displayName(option));
-    return names;
-}
-
-QStringList AnnotationListModel::sortOptionSymbols() const
-{
-    QStringList symbols;
-    for (const AnnotationSortOption option : allAnnotationSortOptions)
-        symbols.append(symbolName(option));
-    return symbols;
 }
 
 QString AnnotationListModel::emptyStateSymbol() const
@@ -411,8 +410,8 @@ void AnnotationListModel::clearFilters()
 {
     const bool hadHideCopied = m_filter.hideCopiedHighlights;
     m_filter.searchText.clear();
-    m_filter.selectedType = allTypesEntry;
-    m_filter.dateRange = allTimeEntry;
+    m_filter.kind.reset();
+    m_filter.dateRange = DateRange::AllTime;
     m_filter.hideCopiedHighlights = false;
     m_filter.onlyRemoved = false;
     if (hadHideCopied && m_hasBook && m_storeHideCopied)
@@ -434,7 +433,7 @@ void AnnotationListModel::replaceSelection(AnnotationSelection selection)
 
 QList<qsizetype> AnnotationListModel::targetRows() const
 {
-    const std::optional<double> cutoff = m_filter.dateRange == allTimeEntry
+    const std::optional<double> cutoff = m_filter.dateRange == DateRange::AllTime
         ? std::nullopt
         : dateRangeCutoff(m_filter.dateRange, m_dateContext ? m_dateContext() : DateContext::current());
     return filteredAnnotationPositions(*m_index, m_filter, cutoff, m_copied, m_sort);

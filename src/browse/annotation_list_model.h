@@ -4,6 +4,7 @@
 #include "browse/localized_text.h"
 #include "browse/position_list_model.h"
 #include "library/book.h"
+#include "platform/option_list_model.h"
 #include "platform/result.h"
 
 #include <QPointer>
@@ -41,9 +42,9 @@ class AnnotationListModel : public PositionListModel {
     Q_PROPERTY(QVariantList headerMetrics READ headerMetricList NOTIFY bookChanged)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterChanged)
-    Q_PROPERTY(
-        QString selectedAnnotationType READ selectedAnnotationType WRITE setSelectedAnnotationType NOTIFY filterChanged)
-    Q_PROPERTY(QString selectedDateRange READ selectedDateRange WRITE setSelectedDateRange NOTIFY filterChanged)
+    // A kind code, or AnnotationType::AllTypes.
+    Q_PROPERTY(int annotationType READ annotationTypeValue WRITE setAnnotationTypeValue NOTIFY filterChanged)
+    Q_PROPERTY(pagelark::filter_options::DateRange dateRange READ dateRange WRITE setDateRange NOTIFY filterChanged)
     Q_PROPERTY(bool hideCopiedHighlights READ hideCopiedHighlights WRITE setHideCopiedHighlights NOTIFY filterChanged)
     // "Removed from Apple Books": offered only while the library comes from the backup.
     Q_PROPERTY(bool showsRemovedFilter READ showsRemovedFilter NOTIFY showsRemovedFilterChanged)
@@ -53,13 +54,13 @@ class AnnotationListModel : public PositionListModel {
     Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY filterChanged)
     Q_PROPERTY(bool typeFilterActive READ typeFilterActive NOTIFY filterChanged)
     Q_PROPERTY(bool dateFilterActive READ dateFilterActive NOTIFY filterChanged)
-    Q_PROPERTY(QStringList availableTypes READ availableTypes NOTIFY bookChanged)
     Q_PROPERTY(bool showsTypeFilter READ showsTypeFilter NOTIFY bookChanged)
-    Q_PROPERTY(QStringList dateRangeOptions READ dateRangeOptionList CONSTANT)
-    Q_PROPERTY(int annotationSort READ annotationSortIndex WRITE setAnnotationSortIndex NOTIFY annotationSortChanged)
-    Q_PROPERTY(QString annotationSortName READ annotationSortName NOTIFY annotationSortChanged)
-    Q_PROPERTY(QStringList sortOptionNames READ sortOptionNames CONSTANT)
-    Q_PROPERTY(QStringList sortOptionSymbols READ sortOptionSymbols CONSTANT)
+    // The pickers' choices: the types this book holds, the date ranges, the orders.
+    Q_PROPERTY(pagelark::OptionListModel* typeOptions READ typeOptions CONSTANT)
+    Q_PROPERTY(pagelark::OptionListModel* dateRangeOptions READ dateRangeOptions CONSTANT)
+    Q_PROPERTY(pagelark::OptionListModel* sortOptions READ sortOptions CONSTANT)
+    Q_PROPERTY(pagelark::sort_options::AnnotationSortOption annotationSort READ annotationSort WRITE setAnnotationSort
+            NOTIFY annotationSortChanged)
 
     Q_PROPERTY(int filteredCount READ filteredCount NOTIFY listChanged)
     Q_PROPERTY(QString showingText READ showingText NOTIFY listChanged)
@@ -147,10 +148,12 @@ public:
 
     QString searchText() const { return m_filter.searchText; }
     void setSearchText(const QString& text);
-    QString selectedAnnotationType() const { return m_filter.selectedType; }
-    void setSelectedAnnotationType(const QString& type);
-    QString selectedDateRange() const { return m_filter.dateRange; }
-    void setSelectedDateRange(const QString& range);
+    std::optional<std::int64_t> kindFilter() const { return m_filter.kind; }
+    void setKindFilter(std::optional<std::int64_t> kind);
+    int annotationTypeValue() const { return m_filter.kind ? int(*m_filter.kind) : int(AnnotationType::AllTypes); }
+    void setAnnotationTypeValue(int value);
+    DateRange dateRange() const { return m_filter.dateRange; }
+    void setDateRange(DateRange range);
     bool hideCopiedHighlights() const { return m_filter.hideCopiedHighlights; }
     bool showsRemovedFilter() const { return m_viewingBackup; }
     // Leaving the backup also drops the filter: nothing live is ever marked removed.
@@ -159,18 +162,16 @@ public:
     void setOnlyRemoved(bool only);
     void setHideCopiedHighlights(bool hide);
     bool filtersActive() const { return pagelark::filtersActive(m_filter); }
-    bool typeFilterActive() const { return m_filter.selectedType != allTypesEntry; }
-    bool dateFilterActive() const { return m_filter.dateRange != allTimeEntry; }
-    QStringList availableTypes() const { return m_types; }
-    bool showsTypeFilter() const { return pagelark::showsTypeFilter(m_types); }
-    QStringList dateRangeOptionList() const { return dateRangeOptions(); }
+    bool typeFilterActive() const { return m_filter.kind.has_value(); }
+    bool dateFilterActive() const { return m_filter.dateRange != DateRange::AllTime; }
+    const QList<std::int64_t>& availableKinds() const { return m_kinds; }
+    bool showsTypeFilter() const { return pagelark::showsTypeFilter(m_kinds); }
+    OptionListModel* typeOptions() const { return m_typeOptions; }
+    OptionListModel* dateRangeOptions() const { return m_dateRangeOptions; }
+    OptionListModel* sortOptions() const { return m_sortOptions; }
     AnnotationSortOption annotationSort() const { return m_sort; }
+    // A value that names no order (QML passes numbers) is ignored.
     void setAnnotationSort(AnnotationSortOption sort);
-    int annotationSortIndex() const { return int(m_sort); }
-    void setAnnotationSortIndex(int index);
-    QString annotationSortName() const { return displayName(m_sort); }
-    QStringList sortOptionNames() const;
-    QStringList sortOptionSymbols() const;
 
     int filteredCount() const { return int(m_rows.size()); }
     QString showingText() const { return pagelark::showingText(filteredCount(), totalCount()); }
@@ -214,6 +215,7 @@ private:
     QList<qsizetype> targetRows() const;
     void recompute();
     void updateScopes();
+    void updateTypeOptions();
     void replaceSelection(AnnotationSelection selection);
     void setRefreshMessage(const QString& message);
     void finishRefresh(const QString& assetId, bool ok);
@@ -221,12 +223,15 @@ private:
     Book m_book;
     bool m_hasBook = false;
     AnnotationTally m_tally;
-    QStringList m_types { allTypesEntry };
+    QList<std::int64_t> m_kinds;
+    OptionListModel* m_typeOptions;
+    OptionListModel* m_dateRangeOptions;
+    OptionListModel* m_sortOptions;
     LocalizedText m_text;
     std::unique_ptr<AnnotationListIndex> m_index;
     AnnotationFilter m_filter;
     bool m_viewingBackup = false;
-    AnnotationSortOption m_sort = AnnotationSortOption::dateNewest;
+    AnnotationSortOption m_sort = AnnotationSortOption::DateNewest;
     QSet<QString> m_copied;
     AnnotationSelection m_selection;
     std::function<DateContext()> m_dateContext;

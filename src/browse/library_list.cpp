@@ -7,91 +7,6 @@
 
 namespace pagelark {
 
-QString displayName(BookSortOption option)
-{
-    switch (option) {
-    case BookSortOption::mostRecent:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Most Recent"));
-    case BookSortOption::oldest:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Oldest"));
-    case BookSortOption::annotationCount:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Most Annotations"));
-    case BookSortOption::annotationCountAsc:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Least Annotations"));
-    case BookSortOption::title:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Title (A-Z)"));
-    case BookSortOption::titleDesc:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Title (Z-A)"));
-    case BookSortOption::author:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Author (A-Z)"));
-    case BookSortOption::authorDesc:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Author (Z-A)"));
-    case BookSortOption::totalWords:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Most Words"));
-    case BookSortOption::totalWordsAsc:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Least Words"));
-    }
-    return {};
-}
-
-QString symbolName(BookSortOption option)
-{
-    switch (option) {
-    case BookSortOption::mostRecent:
-    case BookSortOption::oldest:
-        return QStringLiteral("clock");
-    case BookSortOption::annotationCount:
-    case BookSortOption::annotationCountAsc:
-        return QStringLiteral("highlighter");
-    case BookSortOption::title:
-    case BookSortOption::titleDesc:
-        return QStringLiteral("textformat");
-    case BookSortOption::author:
-    case BookSortOption::authorDesc:
-        return QStringLiteral("person");
-    case BookSortOption::totalWords:
-    case BookSortOption::totalWordsAsc:
-        return QStringLiteral("doc.text");
-    }
-    return {};
-}
-
-QString caseName(BookSortOption option)
-{
-    switch (option) {
-    case BookSortOption::mostRecent:
-        return QStringLiteral("mostRecent");
-    case BookSortOption::oldest:
-        return QStringLiteral("oldest");
-    case BookSortOption::annotationCount:
-        return QStringLiteral("annotationCount");
-    case BookSortOption::annotationCountAsc:
-        return QStringLiteral("annotationCountAsc");
-    case BookSortOption::title:
-        return QStringLiteral("title");
-    case BookSortOption::titleDesc:
-        return QStringLiteral("titleDesc");
-    case BookSortOption::author:
-        return QStringLiteral("author");
-    case BookSortOption::authorDesc:
-        return QStringLiteral("authorDesc");
-    case BookSortOption::totalWords:
-        return QStringLiteral("totalWords");
-    case BookSortOption::totalWordsAsc:
-        return QStringLiteral("totalWordsAsc");
-    }
-    return {};
-}
-
-std::optional<BookSortOption> bookSortOptionFromName(const QString& name)
-{
-    for (const BookSortOption option : allBookSortOptions) {
-        if (name == displayName(option) || name == caseName(option))
-            return option;
-    }
-    return std::nullopt;
-}
-
 QString displayTitle(const Book& book)
 {
     return book.title.isEmpty() ? QCoreApplication::translate("LibraryList", "Unknown Title") : book.title;
@@ -211,36 +126,36 @@ void sortPositions(QList<qsizetype>& positions, const BookListIndex& index, Book
     using Key = QCollatorSortKey;
 
     switch (option) {
-    case BookSortOption::mostRecent:
+    case BookSortOption::MostRecent:
         // Undated books go last.
         sortByKey(positions, latest, [](const Date& a, const Date& b) { return a && (!b || *a > *b); });
         break;
-    case BookSortOption::oldest:
+    case BookSortOption::Oldest:
         // Undated books go first.
         sortByKey(positions, latest, [](const Date& a, const Date& b) { return b && (!a || *a < *b); });
         break;
-    case BookSortOption::annotationCount:
+    case BookSortOption::AnnotationCount:
         sortByKey(positions, count, std::greater<int>());
         break;
-    case BookSortOption::annotationCountAsc:
+    case BookSortOption::AnnotationCountAsc:
         sortByKey(positions, count, std::less<int>());
         break;
-    case BookSortOption::title:
+    case BookSortOption::Title:
         sortByReferenceKey(positions, title, [](const Key& a, const Key& b) { return a.compare(b) < 0; });
         break;
-    case BookSortOption::titleDesc:
+    case BookSortOption::TitleDesc:
         sortByReferenceKey(positions, title, [](const Key& a, const Key& b) { return a.compare(b) > 0; });
         break;
-    case BookSortOption::author:
+    case BookSortOption::Author:
         sortByReferenceKey(positions, author, [](const Key& a, const Key& b) { return a.compare(b) < 0; });
         break;
-    case BookSortOption::authorDesc:
+    case BookSortOption::AuthorDesc:
         sortByReferenceKey(positions, author, [](const Key& a, const Key& b) { return a.compare(b) > 0; });
         break;
-    case BookSortOption::totalWords:
+    case BookSortOption::TotalWords:
         sortByKey(positions, words, std::greater<int>());
         break;
-    case BookSortOption::totalWordsAsc:
+    case BookSortOption::TotalWordsAsc:
         sortByKey(positions, words, std::less<int>());
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/browse_options.h"
 #include "browse/empty_state.h"
 #include "browse/localized_text.h"
 #include "library/book.h"
@@ -15,39 +16,6 @@
 #include <vector>
 
 namespace pagelark {
-
-// The sidebar's orders, in menu order.
-enum class BookSortOption {
-    mostRecent,
-    oldest,
-    annotationCount,
-    annotationCountAsc,
-    title,
-    titleDesc,
-    author,
-    authorDesc,
-    totalWords,
-    totalWordsAsc,
-};
-
-inline constexpr std::array<BookSortOption, 10> allBookSortOptions = {
-    BookSortOption::mostRecent,
-    BookSortOption::oldest,
-    BookSortOption::annotationCount,
-    BookSortOption::annotationCountAsc,
-    BookSortOption::title,
-    BookSortOption::titleDesc,
-    BookSortOption::author,
-    BookSortOption::authorDesc,
-    BookSortOption::totalWords,
-    BookSortOption::totalWordsAsc,
-};
-
-QString displayName(BookSortOption option); // also the persisted raw value, in English
-QString symbolName(BookSortOption option);
-QString caseName(BookSortOption option);
-// Accepts the display name ("Title (A-Z)") or the case name ("titleDesc").
-std::optional<BookSortOption> bookSortOptionFromName(const QString& name);
 
 // A filter value, kept in English and compared as such; translated where it is shown.
 inline const QString allGenresEntry = QStringLiteral(QT_TRANSLATE_NOOP("Labels", "All Genres"));
@@ -86,7 +54,7 @@ struct BookFilter {
     bool hideMissingBookData = false;
     QString selectedGenre = allGenresEntry;
     QString searchText;
-    BookSortOption sortOption = BookSortOption::mostRecent;
+    BookSortOption sortOption = BookSortOption::MostRecent;
 };
 
 // Positions in `index.books()` of the books the sidebar shows, in display order.

@@ -1,5 +1,7 @@
 #include "browse/library_list_model.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace pagelark {
@@ -8,7 +10,21 @@ LibraryListModel::LibraryListModel(QObject* parent)
     : PositionListModel(parent)
     , m_index(std::make_unique<BookListIndex>(m_books, m_text))
 {
+    m_sortOptions = OptionListModel::of<BookSortOption>(this);
+    m_genreOptions = new OptionListModel(this);
+    updateGenreOptions();
     updateStatus();
+}
+
+void LibraryListModel::updateGenreOptions()
+{
+    QList<OptionListModel::Option> options;
+    for (const QString& genre : std::as_const(m_genres))
+        options.append({ genre,
+            genre == allGenresEntry ? QCoreApplication::translate("Labels", allGenresEntry.toUtf8().constData())
+                                    : genre,
+            {} });
+    m_genreOptions->setOptions(options);
 }
 
 LibraryListModel::~LibraryListModel() = default;
@@ -139,6 +155,7 @@ void LibraryListModel::setBooks(QList<Book> books)
     const QStringList genres = pagelark::availableGenres(m_books);
     if (genres != m_genres) {
         m_genres = genres;
+        updateGenreOptions();
         emit availableGenresChanged();
     }
     updateSelectedRow();
@@ -200,33 +217,11 @@ void LibraryListModel::setSelectedGenre(const QString& genre)
 
 void LibraryListModel::setSortOption(BookSortOption option)
 {
-    if (option == m_filter.sortOption)
+    if (option == m_filter.sortOption || !optionRowFor(option))
         return;
     m_filter.sortOption = option;
     emit sortOptionChanged();
     recompute();
-}
-
-void LibraryListModel::setSortOptionIndex(int index)
-{
-    if (index >= 0 && index < int(allBookSortOptions.size()))
-        setSortOption(allBookSortOptions[size_t(index)]);
-}
-
-QStringList LibraryListModel::sortOptionNames() const
-{
-    QStringList names;
-    for (const BookSortOption option : allBookSortOptions)
-        names.append(displayName(option));
-    return names;
-}
-
-QStringList LibraryListModel::sortOptionSymbols() const
-{
-    QStringList symbols;
-    for (const BookSortOption option : allBookSortOptions)
-        symbols.append(symbolName(option));
-    return symbols;
 }
 
 void LibraryListModel::setHideMissingBookData(bool hide)

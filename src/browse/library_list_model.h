@@ -4,6 +4,7 @@
 #include "browse/localized_text.h"
 #include "browse/position_list_model.h"
 #include "library/book.h"
+#include "platform/option_list_model.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -21,10 +22,11 @@ class LibraryListModel : public PositionListModel {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString selectedGenre READ selectedGenre WRITE setSelectedGenre NOTIFY selectedGenreChanged)
-    Q_PROPERTY(int sortOption READ sortOptionIndex WRITE setSortOptionIndex NOTIFY sortOptionChanged)
-    Q_PROPERTY(QString sortOptionName READ sortOptionName NOTIFY sortOptionChanged)
-    Q_PROPERTY(QStringList sortOptionNames READ sortOptionNames CONSTANT)
-    Q_PROPERTY(QStringList sortOptionSymbols READ sortOptionSymbols CONSTANT)
+    Q_PROPERTY(
+        pagelark::sort_options::BookSortOption sortOption READ sortOption WRITE setSortOption NOTIFY sortOptionChanged)
+    Q_PROPERTY(pagelark::OptionListModel* sortOptions READ sortOptions CONSTANT)
+    // "All Genres" and the library's genres, valued by the genre itself.
+    Q_PROPERTY(pagelark::OptionListModel* genreOptions READ genreOptions CONSTANT)
     Q_PROPERTY(bool hideMissingBookData READ hideMissingBookData WRITE setHideMissingBookData NOTIFY
             hideMissingBookDataChanged)
     Q_PROPERTY(bool viewingBackup READ viewingBackup WRITE setViewingBackup NOTIFY statusChanged)
@@ -91,12 +93,10 @@ public:
     QString selectedGenre() const { return m_filter.selectedGenre; }
     void setSelectedGenre(const QString& genre);
     BookSortOption sortOption() const { return m_filter.sortOption; }
+    // A value that names no order (QML passes numbers) is ignored.
     void setSortOption(BookSortOption option);
-    int sortOptionIndex() const { return int(m_filter.sortOption); }
-    void setSortOptionIndex(int index);
-    QString sortOptionName() const { return displayName(m_filter.sortOption); }
-    QStringList sortOptionNames() const;
-    QStringList sortOptionSymbols() const;
+    OptionListModel* sortOptions() const { return m_sortOptions; }
+    OptionListModel* genreOptions() const { return m_genreOptions; }
     bool hideMissingBookData() const { return m_filter.hideMissingBookData; }
     void setHideMissingBookData(bool hide);
     bool viewingBackup() const { return m_viewingBackup; }
@@ -146,6 +146,7 @@ private:
     void recompute();
     void updateSelectedRow();
     void updateStatus();
+    void updateGenreOptions();
 
     QList<Book> m_books;
     QHash<QUuid, qsizetype> m_positionOfId;
@@ -154,6 +155,8 @@ private:
     BookFilter m_filter;
     bool m_viewingBackup = false;
     QStringList m_genres { allGenresEntry };
+    OptionListModel* m_sortOptions;
+    OptionListModel* m_genreOptions;
     LibraryStatusLine m_status;
     EmptyState m_emptyState;
     std::optional<Book> m_selectedBook;

@@ -128,10 +128,11 @@ std::optional<int> CliContext::parse(
     m_feedsBackup = !parser.isSet(noBackup);
     if (m_acceptsSource) {
         const QString value = parser.value(source);
-        if (value != QLatin1String("live") && value != QLatin1String("backup"))
+        const std::optional<AnnotationDataSource> named = optionNamed<AnnotationDataSource>(value);
+        if (!named)
             return usageError(
                 QCoreApplication::translate("pagelark-cli", "--source must be live or backup, not \"%1\".").arg(value));
-        m_source = value == QLatin1String("backup") ? AnnotationDataSource::backup : AnnotationDataSource::live;
+        m_source = *named;
     }
     if (parser.isSet(dataFolder)) {
         const QString folder = parser.value(dataFolder);
@@ -175,13 +176,13 @@ int CliContext::usageError(const QString& sentence)
 
 std::optional<QList<Book>> CliContext::loadLibrary(bool includeOrphans)
 {
-    BackupStore* backupStore = m_source == AnnotationDataSource::backup || m_feedsBackup ? &backup() : nullptr;
+    BackupStore* backupStore = m_source == AnnotationDataSource::Backup || m_feedsBackup ? &backup() : nullptr;
     LibraryLoad load = pagelark::loadLibrary(reader(), backupStore, m_source, includeOrphans);
     if (!load.books) {
         fail(load.errorMessage);
         return std::nullopt;
     }
-    if (m_source == AnnotationDataSource::backup) {
+    if (m_source == AnnotationDataSource::Backup) {
         backup().waitUntilIdle(); // its status, unreadableFileProblem included
         if (const QString problem = backup().unreadableFileProblem(); !problem.isEmpty())
             m_err << QCoreApplication::translate("pagelark-cli", "The backup file %1 cannot be read: %2")

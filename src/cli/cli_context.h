@@ -84,7 +84,7 @@ private:
     std::unique_ptr<AppleBooksReader> m_reader;
     QCommandLineParser* m_parser = nullptr;
     bool m_acceptsSource = false;
-    AnnotationDataSource m_source = AnnotationDataSource::live;
+    AnnotationDataSource m_source = AnnotationDataSource::Live;
     bool m_feedsBackup = true;
 };
 

@@ -61,7 +61,7 @@ int runBookCommand(CliContext& context, const QStringList& args)
 
     if (parser.isSet(json)) {
         QJsonObject object = bookJson(*book, true);
-        if (context.source() == AnnotationDataSource::backup)
+        if (context.source() == AnnotationDataSource::Backup)
             object.insert(QStringLiteral("removedAnnotationCount"), book->removedAnnotationCount());
         context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
         return exitSuccess;

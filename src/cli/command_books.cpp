@@ -25,8 +25,8 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     const QCommandLineOption genre(QStringLiteral("genre"),
         QCoreApplication::translate("pagelark-cli", "Only books of exactly this genre."), QStringLiteral("GENRE"));
     QStringList sortNames;
-    for (const BookSortOption option : allBookSortOptions)
-        sortNames.append(QStringLiteral("\"%1\" (%2)").arg(displayName(option), caseName(option)));
+    for (const BookSortOption option : optionValues<BookSortOption>())
+        sortNames.append(QStringLiteral("\"%1\" (%2)").arg(optionEnglishLabel(option), optionName(option)));
     const QCommandLineOption sort(QStringLiteral("sort"),
         QCoreApplication::translate("pagelark-cli", "Order as the sidebar does: %1. Without it, most annotated first.")
             .arg(sortNames.join(QStringLiteral(", "))),
@@ -38,9 +38,9 @@ int runBooksCommand(CliContext& context, const QStringList& args)
     if (!parser.positionalArguments().isEmpty())
         return context.usageError(QCoreApplication::translate("pagelark-cli", "books takes no arguments."));
     // The library's own order is by annotation count; a stable sort by it keeps that order.
-    BookSortOption order = BookSortOption::annotationCount;
+    BookSortOption order = BookSortOption::AnnotationCount;
     if (parser.isSet(sort)) {
-        const std::optional<BookSortOption> named = bookSortOptionFromName(parser.value(sort));
+        const std::optional<BookSortOption> named = optionFromStored<BookSortOption>(parser.value(sort));
         if (!named)
             return context.usageError(
                 QCoreApplication::translate("pagelark-cli", "Unknown order \"%1\"; use one of %2.")
@@ -60,7 +60,7 @@ int runBooksCommand(CliContext& context, const QStringList& args)
         QJsonArray array;
         for (const Book& book : *books) {
             QJsonObject object = bookJson(book, parser.isSet(withAnnotations));
-            if (context.source() == AnnotationDataSource::backup)
+            if (context.source() == AnnotationDataSource::Backup)
                 object.insert(QStringLiteral("removedAnnotationCount"), book.removedAnnotationCount());
             array.append(object);
         }

@@ -13,25 +13,6 @@
 
 namespace pagelark::cli {
 
-namespace {
-
-std::optional<ExportFormat> formatNamed(const QString& name)
-{
-    if (name == QLatin1String("markdown") || name == QLatin1String("md"))
-        return ExportFormat::markdown;
-    if (name == QLatin1String("text") || name == QLatin1String("txt"))
-        return ExportFormat::plainText;
-    if (name == QLatin1String("csv"))
-        return ExportFormat::csv;
-    if (name == QLatin1String("json"))
-        return ExportFormat::json;
-    if (name == QLatin1String("html"))
-        return ExportFormat::html;
-    return std::nullopt;
-}
-
-} // namespace
-
 int runExportCommand(CliContext& context, const QStringList& args)
 {
     QCommandLineParser parser;
@@ -63,7 +44,7 @@ int runExportCommand(CliContext& context, const QStringList& args)
     if (parser.isSet(book) == parser.isSet(all))
         return context.usageError(
             QCoreApplication::translate("pagelark-cli", "export needs either --book ASSET_ID or --all."));
-    const std::optional<ExportFormat> chosenFormat = formatNamed(parser.value(format));
+    const std::optional<ExportFormat> chosenFormat = exportFormatNamed(parser.value(format));
     if (!chosenFormat)
         return context.usageError(
             QCoreApplication::translate("pagelark-cli", "Unknown format \"%1\": use markdown, text, csv, json or html.")

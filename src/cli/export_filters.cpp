@@ -5,11 +5,11 @@ namespace pagelark::cli {
 
 namespace {
 
-QString sortNames(auto options)
+template <typename E> QString sortNames()
 {
     QStringList names;
-    for (const auto option : options)
-        names << caseName(option);
+    for (const E option : optionValues<E>())
+        names << optionName(option);
     return names.join(QStringLiteral(", "));
 }
 
@@ -29,7 +29,7 @@ ExportFilterOptions::ExportFilterOptions()
           QCoreApplication::translate("pagelark-cli",
               "With --all: the order of the books, as books --sort takes it (most annotated first "
               "without it). With --book: %1 or the names the app shows (reading order without it).")
-              .arg(sortNames(allAnnotationSortOptions)),
+              .arg(sortNames<AnnotationSortOption>()),
           QStringLiteral("ORDER"))
     , m_genre(QStringLiteral("genre"),
           QCoreApplication::translate("pagelark-cli", "With --all: only books of exactly this genre."),
@@ -55,7 +55,7 @@ QList<QCommandLineOption> ExportFilterOptions::options() const
     return { m_includeOrphans, m_search, m_sort, m_genre, m_type, m_since, m_hideCopied, m_isoDates };
 }
 
-std::optional<QString> typeFilterNamed(const QString& argument)
+std::optional<std::int64_t> typeFilterNamed(const QString& argument)
 {
     const QString wanted = argument.trimmed();
     const std::int64_t kinds[]
@@ -65,25 +65,26 @@ std::optional<QString> typeFilterNamed(const QString& argument)
         QString dashed = name.toLower();
         dashed.replace(u' ', u'-');
         if (wanted.compare(name, Qt::CaseInsensitive) == 0 || wanted.compare(dashed, Qt::CaseInsensitive) == 0)
-            return name;
+            return kind;
     }
     // Any other kind as the app names it: "Type 7".
     if (wanted.startsWith(QStringLiteral("Type "), Qt::CaseInsensitive)) {
         bool ok = false;
         const qlonglong code = wanted.mid(5).toLongLong(&ok);
         if (ok && typeName(code).compare(wanted, Qt::CaseInsensitive) == 0)
-            return typeName(code);
+            return code;
     }
     return std::nullopt;
 }
 
-std::optional<QString> dateRangeForDays(const QString& days)
+std::optional<DateRange> dateRangeForDays(const QString& days)
 {
-    const QStringList ranges = dateRangeOptions(); // All Time, 7 days, 30 days, 3 months, 1 year
-    const QString counts[] = { QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("90"), QStringLiteral("365") };
-    for (int i = 0; i < 4; ++i) {
-        if (days.trimmed() == counts[i])
-            return ranges[i + 1];
+    const std::pair<QLatin1StringView, DateRange> ranges[]
+        = { { QLatin1StringView("7"), DateRange::Last7Days }, { QLatin1StringView("30"), DateRange::Last30Days },
+              { QLatin1StringView("90"), DateRange::Last3Months }, { QLatin1StringView("365"), DateRange::LastYear } };
+    for (const auto& [count, range] : ranges) {
+        if (days.trimmed() == count)
+            return range;
     }
     return std::nullopt;
 }
@@ -100,7 +101,7 @@ std::variant<ExportFilters, QString> ExportFilterOptions::read(
             return QCoreApplication::translate("pagelark-cli", "--%1 applies to %2 only.")
                 .arg(option->names().constFirst(), allBooks ? QStringLiteral("--book") : QStringLiteral("--all"));
     }
-    if (parser.isSet(m_isoDates) && format != ExportFormat::csv)
+    if (parser.isSet(m_isoDates) && format != ExportFormat::Csv)
         return QCoreApplication::translate("pagelark-cli", "--iso-dates applies to --format csv only.");
     filters.options.isoDates = parser.isSet(m_isoDates);
 
@@ -110,10 +111,10 @@ std::variant<ExportFilters, QString> ExportFilterOptions::read(
         if (parser.isSet(m_genre))
             filters.genre = parser.value(m_genre);
         if (parser.isSet(m_sort)) {
-            filters.bookSort = bookSortOptionFromName(sort);
+            filters.bookSort = optionFromStored<BookSortOption>(sort);
             if (!filters.bookSort)
                 return QCoreApplication::translate("pagelark-cli", "Unknown order \"%1\"; use one of %2.")
-                    .arg(sort, sortNames(allBookSortOptions));
+                    .arg(sort, sortNames<BookSortOption>());
         }
         return filters;
     }
@@ -121,25 +122,25 @@ std::variant<ExportFilters, QString> ExportFilterOptions::read(
     filters.annotations.searchText = parser.value(m_search);
     filters.annotations.hideCopiedHighlights = parser.isSet(m_hideCopied);
     if (parser.isSet(m_type)) {
-        const std::optional<QString> type = typeFilterNamed(parser.value(m_type));
+        const std::optional<std::int64_t> type = typeFilterNamed(parser.value(m_type));
         if (!type)
             return QCoreApplication::translate(
                 "pagelark-cli", "Unknown type \"%1\"; use highlight, note or note-with-highlight.")
                 .arg(parser.value(m_type));
-        filters.annotations.selectedType = *type;
+        filters.annotations.kind = *type;
     }
     if (parser.isSet(m_since)) {
-        const std::optional<QString> range = dateRangeForDays(parser.value(m_since));
+        const std::optional<DateRange> range = dateRangeForDays(parser.value(m_since));
         if (!range)
             return QCoreApplication::translate("pagelark-cli", "--since takes 7, 30, 90 or 365, not \"%1\".")
                 .arg(parser.value(m_since));
         filters.annotations.dateRange = *range;
     }
     if (parser.isSet(m_sort)) {
-        filters.annotationSort = annotationSortOptionFromName(sort);
+        filters.annotationSort = optionFromStored<AnnotationSortOption>(sort);
         if (!filters.annotationSort)
             return QCoreApplication::translate("pagelark-cli", "Unknown order \"%1\"; use one of %2.")
-                .arg(sort, sortNames(allAnnotationSortOptions));
+                .arg(sort, sortNames<AnnotationSortOption>());
     }
     return filters;
 }
@@ -150,7 +151,7 @@ QList<Book> booksToExport(const QList<Book>& library, const ExportFilters& filte
         return library;
     // The library comes most annotated first; a stable sort by that count keeps its order.
     return filteredBooks(
-        library, false, filters.genre, filters.bookSearch, filters.bookSort.value_or(BookSortOption::annotationCount));
+        library, false, filters.genre, filters.bookSearch, filters.bookSort.value_or(BookSortOption::AnnotationCount));
 }
 
 QList<Annotation> annotationsToExport(const Book& book, const ExportFilters& filters, const QSet<QString>& copiedUuids)

@@ -44,11 +44,11 @@ private:
     QCommandLineOption m_includeOrphans, m_search, m_sort, m_genre, m_type, m_since, m_hideCopied, m_isoDates;
 };
 
-// The pane's type filter value for a --type argument ("highlight", "note-with-highlight" or a
-// type name as the app shows it); none when it names no type.
-std::optional<QString> typeFilterNamed(const QString& argument);
+// The kind code a --type argument names ("highlight", "note-with-highlight" or a type name as the
+// app shows it); none when it names no type.
+std::optional<std::int64_t> typeFilterNamed(const QString& argument);
 // The pane's date range for --since DAYS: 7, 30, 90 (three calendar months) or 365 (one year).
-std::optional<QString> dateRangeForDays(const QString& days);
+std::optional<DateRange> dateRangeForDays(const QString& days);
 
 // The books `export --all` writes: the sidebar's list for these filters.
 QList<Book> booksToExport(const QList<Book>& library, const ExportFilters& filters);

@@ -187,15 +187,15 @@ QString exportText(
     const Book& book, const QList<Annotation>& annotations, ExportFormat format, const ExportOptions& options)
 {
     switch (format) {
-    case ExportFormat::markdown:
+    case ExportFormat::Markdown:
         return markdown(book, annotations, options);
-    case ExportFormat::plainText:
+    case ExportFormat::PlainText:
         return plainText(book, annotations, options);
-    case ExportFormat::csv:
+    case ExportFormat::Csv:
         return csv(book, annotations, options);
-    case ExportFormat::json:
+    case ExportFormat::Json:
         return jsonExport(book, annotations);
-    case ExportFormat::html:
+    case ExportFormat::Html:
         return htmlExport(book, annotations);
     }
     return {};
@@ -206,9 +206,9 @@ QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookA
 {
     QStringList rest;
     if (exportedCount != bookAnnotationCount) {
-        if (typeFilter != QStringLiteral("All Types"))
+        if (!typeFilter.isEmpty())
             rest << typeFilter;
-        if (dateFilter != QStringLiteral("All Time"))
+        if (!dateFilter.isEmpty())
             rest << dateFilter;
         if (!searchText.isEmpty())
             rest << QStringLiteral("Filtered");

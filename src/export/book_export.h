@@ -23,7 +23,7 @@ QString exportText(
     const Book& book, const QList<Annotation>& annotations, ExportFormat format, const ExportOptions& options = {});
 
 // The name proposed in the save dialog. The filter values name what was filtered when the export
-// is not the whole book ("All Types" / "All Time" / empty search mean no such filter).
+// is not the whole book, in English (empty: no such filter).
 QString suggestedFileName(const QString& bookTitle, int exportedCount, int bookAnnotationCount,
     const QString& typeFilter, const QString& dateFilter, const QString& searchText, ExportFormat format);
 

@@ -4,42 +4,18 @@
 
 namespace pagelark {
 
-QList<ExportFormat> allExportFormats()
-{
-    return { ExportFormat::markdown, ExportFormat::plainText, ExportFormat::csv, ExportFormat::json,
-        ExportFormat::html };
-}
-
-// Also the value the menus pass back: kept in English, translated where shown.
-QString displayName(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::markdown:
-        return QStringLiteral("Markdown");
-    case ExportFormat::plainText:
-        return QStringLiteral(QT_TRANSLATE_NOOP("Labels", "Plain Text"));
-    case ExportFormat::csv:
-        return QStringLiteral("CSV");
-    case ExportFormat::json:
-        return QStringLiteral("JSON");
-    case ExportFormat::html:
-        return QStringLiteral("HTML");
-    }
-    return {};
-}
-
 QString fileExtension(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::markdown:
+    case ExportFormat::Markdown:
         return QStringLiteral("md");
-    case ExportFormat::plainText:
+    case ExportFormat::PlainText:
         return QStringLiteral("txt");
-    case ExportFormat::csv:
+    case ExportFormat::Csv:
         return QStringLiteral("csv");
-    case ExportFormat::json:
+    case ExportFormat::Json:
         return QStringLiteral("json");
-    case ExportFormat::html:
+    case ExportFormat::Html:
         return QStringLiteral("html");
     }
     return {};
@@ -47,48 +23,32 @@ QString fileExtension(ExportFormat format)
 
 QString fileDialogFilter(ExportFormat format)
 {
-    return QCoreApplication::translate("Labels", displayName(format).toUtf8().constData()) + QStringLiteral(" (*.")
-        + fileExtension(format) + u')';
-}
-
-QString symbolName(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::markdown:
-        return QStringLiteral("doc.richtext");
-    case ExportFormat::plainText:
-        return QStringLiteral("doc.text");
-    case ExportFormat::csv:
-        return QStringLiteral("tablecells");
-    case ExportFormat::json:
-        return QStringLiteral("curlybraces");
-    case ExportFormat::html:
-        return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    }
-    return {};
+    return optionLabel(format) + QStringLiteral(" (*.") + fileExtension(format) + u')';
 }
 
 QString contentType(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::markdown:
+    case ExportFormat::Markdown:
         return QStringLiteral("text/markdown");
-    case ExportFormat::plainText:
+    case ExportFormat::PlainText:
         return QStringLiteral("text/plain");
-    case ExportFormat::csv:
+    case ExportFormat::Csv:
         return QStringLiteral("text/csv");
-    case ExportFormat::json:
+    case ExportFormat::Json:
         return QStringLiteral("application/json");
-    case ExportFormat::html:
+    case ExportFormat::Html:
         return QStringLiteral("text/html");
     }
     return QStringLiteral("text/plain");
 }
 
-std::optional<ExportFormat> exportFormatFromDisplayName(const QString& name)
+std::optional<ExportFormat> exportFormatNamed(const QString& name)
 {
-    for (ExportFormat format : allExportFormats()) {
-        if (displayName(format) == name)
+    if (const std::optional<ExportFormat> named = optionNamed<ExportFormat>(name))
+        return named;
+    for (const ExportFormat format : optionValues<ExportFormat>()) {
+        if (name == fileExtension(format))
             return format;
     }
     return std::nullopt;

@@ -1,28 +1,48 @@
 #pragma once
 
-#include <QList>
+#include "platform/option_table.h"
+
+#include <QObject>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <span>
 
 namespace pagelark {
 
+namespace export_format_options {
+Q_NAMESPACE
+
 // The file formats highlights are exported to. New formats are added at the end so stored
 // indexes keep their meaning.
-enum class ExportFormat { markdown, plainText, csv, json, html };
+enum class ExportFormat { Markdown, PlainText, Csv, Json, Html };
+Q_ENUM_NS(ExportFormat)
 
-// The formats the app's pickers list, in their order.
-QList<ExportFormat> allExportFormats();
+// In the pickers' order; the names are what `export --format` takes.
+inline constexpr std::array<OptionRow<ExportFormat>, 5> exportFormatRows { {
+    { ExportFormat::Markdown, "markdown", "Markdown", "doc.richtext" },
+    { ExportFormat::PlainText, "text", QT_TRANSLATE_NOOP("Labels", "Plain Text"), "doc.text" },
+    { ExportFormat::Csv, "csv", "CSV", "tablecells" },
+    { ExportFormat::Json, "json", "JSON", "curlybraces" },
+    { ExportFormat::Html, "html", "HTML", "chevron.left.forwardslash.chevron.right" },
+} };
 
-QString displayName(
-    ExportFormat format); // "Markdown", "Plain Text", "CSV", "JSON", "HTML"; also the raw value, kept in English
+inline std::span<const OptionRow<ExportFormat>> optionRows(ExportFormat)
+{
+    return exportFormatRows;
+}
+
+} // namespace export_format_options
+
+using export_format_options::ExportFormat;
+
 QString fileExtension(ExportFormat format); // without the dot
 // A file dialog's filter for the format ("Markdown (*.md)"), named in the user's language.
 QString fileDialogFilter(ExportFormat format);
-QString symbolName(ExportFormat format); // the menu icon's symbol name
 QString contentType(ExportFormat format); // MIME type offered to the save dialog
-// The display name back to the format; none for anything else.
-std::optional<ExportFormat> exportFormatFromDisplayName(const QString& name);
+// The format a command line names: by its name ("markdown", "text") or its extension ("md").
+std::optional<ExportFormat> exportFormatNamed(const QString& name);
 
 // Choices that change what a builder writes; the defaults give the formats as they always were.
 struct ExportOptions {

@@ -59,15 +59,15 @@ QString combinedCsv(const QList<Book>& books, const ExportOptions& options)
 QString combinedText(const QList<Book>& books, ExportFormat format, const ExportOptions& options)
 {
     switch (format) {
-    case ExportFormat::markdown:
+    case ExportFormat::Markdown:
         return joined(books, exporting::appendMarkdown, QLatin1String("\n\n"), options);
-    case ExportFormat::plainText:
+    case ExportFormat::PlainText:
         return joined(books, exporting::appendPlainText, QLatin1String("\n\n\n"), options);
-    case ExportFormat::csv:
+    case ExportFormat::Csv:
         return combinedCsv(books, options);
-    case ExportFormat::json:
+    case ExportFormat::Json:
         return combinedJson(books);
-    case ExportFormat::html:
+    case ExportFormat::Html:
         return combinedHtml(books);
     }
     return {};

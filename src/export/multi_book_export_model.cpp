@@ -11,6 +11,7 @@ namespace pagelark {
 
 MultiBookExportModel::MultiBookExportModel(QObject* parent)
     : QAbstractListModel(parent)
+    , m_formatOptions(OptionListModel::of<ExportFormat>(this))
 { }
 
 void MultiBookExportModel::setBooks(QList<Book> books)
@@ -82,25 +83,10 @@ QHash<int, QByteArray> MultiBookExportModel::roleNames() const
 
 void MultiBookExportModel::setFormat(ExportFormat format)
 {
-    if (format == m_format)
+    if (format == m_format || !optionRowFor(format))
         return;
     m_format = format;
     emit formatChanged();
-}
-
-void MultiBookExportModel::setFormatIndex(int index)
-{
-    const QList<ExportFormat> formats = allExportFormats();
-    if (index >= 0 && index < formats.size())
-        setFormat(formats[index]);
-}
-
-QStringList MultiBookExportModel::formatNames()
-{
-    QStringList names;
-    for (ExportFormat format : allExportFormats())
-        names << displayName(format);
-    return names;
 }
 
 int MultiBookExportModel::selectedBookCount() const

@@ -3,6 +3,7 @@
 #include "export/export_format.h"
 #include "library/book.h"
 #include "metadata/chapter_table_cache.h"
+#include "platform/option_list_model.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -16,8 +17,8 @@ namespace pagelark {
 // format, and the export itself. Every book starts ticked and the format starts at Markdown.
 class MultiBookExportModel : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(int format READ formatIndex WRITE setFormatIndex NOTIFY formatChanged)
-    Q_PROPERTY(QStringList formatNames READ formatNames CONSTANT)
+    Q_PROPERTY(pagelark::export_format_options::ExportFormat format READ format WRITE setFormat NOTIFY formatChanged)
+    Q_PROPERTY(pagelark::OptionListModel* formatOptions READ formatOptions CONSTANT)
     Q_PROPERTY(bool isoDates READ isoDates WRITE setIsoDates NOTIFY isoDatesChanged)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY selectionChanged)
     Q_PROPERTY(int selectedBookCount READ selectedBookCount NOTIFY selectionChanged)
@@ -53,10 +54,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     ExportFormat format() const { return m_format; }
+    // A value that names no format (QML passes numbers) is ignored.
     void setFormat(ExportFormat format);
-    int formatIndex() const { return int(m_format); }
-    void setFormatIndex(int index);
-    static QStringList formatNames();
+    OptionListModel* formatOptions() const { return m_formatOptions; }
     // CSV dates as ISO 8601 in UTC (the "ISO 8601 Dates in CSV" setting).
     bool isoDates() const { return m_options.isoDates; }
     void setIsoDates(bool iso);
@@ -96,7 +96,8 @@ private:
 
     QList<Book> m_books;
     QSet<QString> m_included; // asset IDs
-    ExportFormat m_format = ExportFormat::markdown;
+    ExportFormat m_format = ExportFormat::Markdown;
+    OptionListModel* m_formatOptions;
     ExportOptions m_options;
     mutable ChapterTableCache m_chapterTables;
 };

@@ -11,10 +11,11 @@ AppleBooksDatabase::AppleBooksDatabase(AppleBooksReader& reader, BackupStore& ba
     : QObject(parent)
     , m_reader(reader)
     , m_backup(backup)
+    , m_sourceOptions(OptionListModel::of<AnnotationDataSource>(this))
 {
     m_pool.setObjectName(QStringLiteral("AppleBooksDatabase"));
     connect(&m_watcher, &DatabaseFileWatcher::changed, this, [this] {
-        if (m_followsChanges && m_dataSource == AnnotationDataSource::live)
+        if (m_followsChanges && m_dataSource == AnnotationDataSource::Live)
             startLoad(LoadKind::library, m_includeOrphans, true);
     });
 }
@@ -101,7 +102,7 @@ QVariantMap AppleBooksDatabase::diagnostics() const
 
 void AppleBooksDatabase::setDataSource(AnnotationDataSource source)
 {
-    if (m_dataSource == source)
+    if (m_dataSource == source || !optionRowFor(source))
         return;
     m_dataSource = source;
     updateWatch();
@@ -119,20 +120,14 @@ void AppleBooksDatabase::setFollowsChanges(bool follow)
 
 void AppleBooksDatabase::updateWatch()
 {
-    const bool watching = m_followsChanges && m_dataSource == AnnotationDataSource::live;
+    const bool watching = m_followsChanges && m_dataSource == AnnotationDataSource::Live;
     m_watcher.watch(watching ? m_databaseFiles : QStringList());
 }
 
-void AppleBooksDatabase::setDataSourceIndex(int index)
-{
-    setDataSource(
-        index == int(AnnotationDataSource::backup) ? AnnotationDataSource::backup : AnnotationDataSource::live);
-}
-
-void AppleBooksDatabase::switchDataSource(int index)
+void AppleBooksDatabase::switchDataSource(AnnotationDataSource source)
 {
     const AnnotationDataSource before = m_dataSource;
-    setDataSourceIndex(index);
+    setDataSource(source);
     if (m_dataSource != before)
         loadLibrary(false);
 }
@@ -161,9 +156,9 @@ void AppleBooksDatabase::startLoad(LoadKind kind, bool includeOrphans, bool foll
     setErrorMessage(QString());
 
     // Re-reading the colours is not a new load of the library: it leaves the backup alone.
-    const AnnotationDataSource source = kind == LoadKind::library ? m_dataSource : AnnotationDataSource::live;
+    const AnnotationDataSource source = kind == LoadKind::library ? m_dataSource : AnnotationDataSource::Live;
     BackupStore* backup = kind == LoadKind::library ? &m_backup : nullptr;
-    qCDebug(lcStore) << "Load" << generation << "from" << displayName(source);
+    qCDebug(lcStore) << "Load" << generation << "from" << optionEnglishLabel(source);
     AppleBooksReader& reader = m_reader;
     m_pool.start([this, generation, source, backup, includeOrphans, &reader] {
         // Fed to the backup before anything is published, and whether or not a newer load wins.

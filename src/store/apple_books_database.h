@@ -2,6 +2,7 @@
 
 #include "library/book.h"
 #include "library/database_diagnostics.h"
+#include "platform/option_list_model.h"
 #include "store/database_file_watcher.h"
 #include "store/library_loader.h"
 
@@ -29,7 +30,9 @@ class AppleBooksDatabase : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QDateTime lastUpdateTime READ lastUpdateTime NOTIFY lastUpdateTimeChanged)
-    Q_PROPERTY(int dataSource READ dataSourceIndex WRITE setDataSourceIndex NOTIFY dataSourceChanged)
+    Q_PROPERTY(pagelark::data_source_options::AnnotationDataSource dataSource READ dataSource WRITE setDataSource NOTIFY
+            dataSourceChanged)
+    Q_PROPERTY(pagelark::OptionListModel* sourceOptions READ sourceOptions CONSTANT)
     Q_PROPERTY(int bookCount READ bookCount NOTIFY booksChanged)
     Q_PROPERTY(int totalAnnotations READ totalAnnotations NOTIFY booksChanged)
     Q_PROPERTY(int totalWords READ totalWords NOTIFY booksChanged)
@@ -60,11 +63,11 @@ public:
     QString diagnosticsError() const { return m_diagnosticsError; }
 
     AnnotationDataSource dataSource() const { return m_dataSource; }
+    // A value that names no source (QML passes numbers) is ignored.
     void setDataSource(AnnotationDataSource source);
-    int dataSourceIndex() const { return int(m_dataSource); }
-    void setDataSourceIndex(int index);
+    OptionListModel* sourceOptions() const { return m_sourceOptions; }
     // The Source controls: sets the source and, when it changed, loads from it once.
-    Q_INVOKABLE void switchDataSource(int index);
+    Q_INVOKABLE void switchDataSource(pagelark::data_source_options::AnnotationDataSource source);
 
     int bookCount() const { return int(m_books.size()); }
     int totalAnnotations() const { return m_totalAnnotations; }
@@ -125,7 +128,8 @@ private:
     QDateTime m_lastUpdateTime;
     std::optional<DatabaseDiagnosticInfo> m_diagnosticInfo;
     QString m_diagnosticsError;
-    AnnotationDataSource m_dataSource = AnnotationDataSource::live;
+    AnnotationDataSource m_dataSource = AnnotationDataSource::Live;
+    OptionListModel* m_sourceOptions;
     int m_totalAnnotations = 0;
     int m_totalWords = 0;
 

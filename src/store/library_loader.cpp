@@ -11,11 +11,6 @@
 
 namespace pagelark {
 
-QString displayName(AnnotationDataSource source)
-{
-    return source == AnnotationDataSource::backup ? QStringLiteral("Backup") : QStringLiteral("Apple Books");
-}
-
 QString emptyBackupMessage()
 {
     return QCoreApplication::translate(
@@ -32,11 +27,11 @@ QList<Book> libraryFromBackup(QList<Book> books)
 
 LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, AnnotationDataSource source, bool includeOrphans)
 {
-    Q_ASSERT(backup || source == AnnotationDataSource::live);
+    Q_ASSERT(backup || source == AnnotationDataSource::Live);
     QElapsedTimer elapsed;
     elapsed.start();
     LibraryLoad load;
-    if (source == AnnotationDataSource::backup) {
+    if (source == AnnotationDataSource::Backup) {
         QList<Book> books = libraryFromBackup(backup->loadBooks());
         if (books.isEmpty())
             load.errorMessage = emptyBackupMessage();
@@ -57,7 +52,7 @@ LibraryLoad loadLibrary(AppleBooksReader& reader, BackupStore* backup, Annotatio
                 load.databaseFiles = { paths.value().library, paths.value().annotations };
         }
     }
-    qCDebug(lcStore).noquote() << "Loaded from" << displayName(source) << "in" << elapsed.elapsed()
+    qCDebug(lcStore).noquote() << "Loaded from" << optionEnglishLabel(source) << "in" << elapsed.elapsed()
                                << "ms:" << (load.books ? load.books->size() : -1) << "books" << load.errorMessage;
     return load;
 }

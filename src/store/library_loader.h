@@ -1,21 +1,44 @@
 #pragma once
 
 #include "library/book.h"
+#include "platform/option_table.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
+#include <span>
 
 namespace pagelark {
 
 class AppleBooksReader;
 class BackupStore;
 
+namespace data_source_options {
+Q_NAMESPACE
+
 // Where the library is loaded from.
-enum class AnnotationDataSource { live, backup };
-QString displayName(AnnotationDataSource source); // "Apple Books" / "Backup"
+enum class AnnotationDataSource { Live, Backup };
+Q_ENUM_NS(AnnotationDataSource)
+
+// The names are what --source takes.
+inline constexpr std::array<OptionRow<AnnotationDataSource>, 2> dataSourceRows { {
+    { AnnotationDataSource::Live, "live", QT_TRANSLATE_NOOP("Labels", "Apple Books"), "book" },
+    { AnnotationDataSource::Backup, "backup", QT_TRANSLATE_NOOP("Labels", "Backup"),
+        "externaldrive.badge.timemachine" },
+} };
+
+inline std::span<const OptionRow<AnnotationDataSource>> optionRows(AnnotationDataSource)
+{
+    return dataSourceRows;
+}
+
+} // namespace data_source_options
+
+using data_source_options::AnnotationDataSource;
 
 // The library as the backup gives it: books with annotations, most annotations first.
 QList<Book> libraryFromBackup(QList<Book> books);

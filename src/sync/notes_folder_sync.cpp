@@ -38,7 +38,7 @@ QString NotesFolderSync::fileName(const QString& title, const QString& qualifier
 {
     const QString shownTitle = title.isEmpty() ? exporting::unknownTitle : title;
     if (qualifier.isEmpty())
-        return suggestedFileName(shownTitle, 0, 0, QString(), QString(), QString(), ExportFormat::markdown);
+        return suggestedFileName(shownTitle, 0, 0, QString(), QString(), QString(), ExportFormat::Markdown);
     return fittedFileName(shownTitle, QStringLiteral(" (") + qualifier + QStringLiteral(") - Annotations.md"));
 }
 

@@ -124,7 +124,7 @@ TEST_F(DatabaseTab, backupStatusActionsAndTheirEnablement)
     rig->backup.waitUntilIdle();
     EXPECT_EQ(rig->backup.bookCount(), 3);
     choose("dataSourcePicker", QStringLiteral("Backup"));
-    EXPECT_EQ(rig->database.dataSource(), AnnotationDataSource::backup);
+    EXPECT_EQ(rig->database.dataSource(), AnnotationDataSource::Backup);
     EXPECT_TRUE(waitFor([&] { return !rig->database.isLoading(); }));
     EXPECT_FALSE(enabled("backUpNowButton"));
     choose("dataSourcePicker", QStringLiteral("Apple Books"));

@@ -1,3 +1,4 @@
+#include "app/content_controller.h"
 #include "gui_harness.h"
 #include "library_fixture.h"
 #include "support/apple_books_fixture.h"
@@ -152,7 +153,7 @@ TEST_F(DetailPaneTest, removedAnnotationsCarryABadgeAndTheirOwnFilterOnlyOnTheBa
     reload();
     EXPECT_EQ(app->backup->removedAnnotationCount(), 1);
 
-    app->database->setDataSource(AnnotationDataSource::backup);
+    app->database->setDataSource(AnnotationDataSource::Backup);
     reload();
     // The pane keeps the copy it held until a book is chosen: choose the backup's Walden.
     for (int row = 0; row < 3; ++row) {
@@ -182,7 +183,7 @@ TEST_F(DetailPaneTest, removedAnnotationsCarryABadgeAndTheirOwnFilterOnlyOnTheBa
     EXPECT_EQ(prop(app->find(QStringLiteral("showingCaption")), "text").toString(), QStringLiteral("Showing 1 of 4"));
 
     // Back on Apple Books the filter goes with the source.
-    app->database->setDataSource(AnnotationDataSource::live);
+    app->database->setDataSource(AnnotationDataSource::Live);
     reload();
     EXPECT_FALSE(prop(app->find(QStringLiteral("annotationsDetailView")), "pane")
                      .value<QObject*>()
@@ -191,6 +192,44 @@ TEST_F(DetailPaneTest, removedAnnotationsCarryABadgeAndTheirOwnFilterOnlyOnTheBa
     openViewOptions();
     EXPECT_FALSE(removedItemShown());
     QTest::keyClick(app->window(), Qt::Key_Escape);
+}
+
+// Each picker shows its choice's label and hands the model the choice's value.
+TEST_F(DetailPaneTest, pickersChooseByValue)
+{
+    auto* controller = prop(app->find(QStringLiteral("contentView")), "controller").value<ContentController*>();
+    ASSERT_NE(controller, nullptr);
+    AnnotationListModel* pane = controller->annotations();
+    const auto label
+        = [&](const char* picker) { return prop(app->find(QString::fromUtf8(picker)), "text").toString(); };
+
+    EXPECT_EQ(label("datePopup"), QStringLiteral("All Time"));
+    app->chooseMenuEntry(QStringLiteral("datePopup"), QStringLiteral("datePopupOption2"));
+    EXPECT_EQ(pane->dateRange(), DateRange::Last30Days);
+    EXPECT_EQ(label("datePopup"), QStringLiteral("Last 30 Days"));
+
+    // All Types, Highlight, Note, Note with Highlight.
+    app->chooseMenuEntry(QStringLiteral("typePopup"), QStringLiteral("typePopupOption2"));
+    EXPECT_EQ(pane->kindFilter(), AnnotationKind::note);
+    EXPECT_EQ(label("typePopup"), QStringLiteral("Note"));
+    app->chooseMenuEntry(QStringLiteral("typePopup"), QStringLiteral("typePopupOption0"));
+    EXPECT_EQ(pane->kindFilter(), std::nullopt);
+
+    app->chooseMenuEntry(QStringLiteral("annotationSortPopup"), QStringLiteral("annotationSortPopupOption4"));
+    EXPECT_EQ(pane->annotationSort(), AnnotationSortOption::ReadingOrder);
+    EXPECT_EQ(label("annotationSortPopup"), QStringLiteral("Reading Order"));
+
+    app->chooseMenuEntry(QStringLiteral("sortPopup"), QStringLiteral("sortPopupOption5"));
+    EXPECT_EQ(controller->library()->sortOption(), BookSortOption::TitleDesc);
+    EXPECT_EQ(label("sortPopup"), QStringLiteral("Title (Z-A)"));
+
+    // The toolbar's Source picker switches the store to the backup.
+    app->click(app->findVisible(QStringLiteral("sourcePickerSegment1")));
+    EXPECT_EQ(app->database->dataSource(), AnnotationDataSource::Backup);
+    EXPECT_TRUE(app->waitUntilLoaded());
+    EXPECT_TRUE(prop(app->findVisible(QStringLiteral("sourcePickerSegment1")), "checked").toBool());
+    EXPECT_EQ(prop(app->find(QStringLiteral("refreshButton")), "help").toString(),
+        QStringLiteral("Reload the library from Backup"));
 }
 
 TEST_F(DetailPaneTest, selectionMenuCirclesAndBars)

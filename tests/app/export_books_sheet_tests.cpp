@@ -148,7 +148,7 @@ TEST_F(ExportBooksSheet, returnExportsTheTickedBooksInTheChosenFormatAndCloses)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<Book> shown = library.filteredBooks();
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), combinedText({ shown[0], shown[2] }, ExportFormat::csv));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), combinedText({ shown[0], shown[2] }, ExportFormat::Csv));
 }
 
 TEST_F(ExportBooksSheet, aFailedWriteKeepsTheSheetOpenWithAnErrorAlert)

@@ -1,3 +1,4 @@
+#include "browse/browse_options.h"
 #include "gui_harness.h"
 #include "library_fixture.h"
 #include "support/apple_books_fixture.h"
@@ -76,14 +77,15 @@ TEST_F(ChaptersAndSearchTest, cardsShowTheirChapterAndReadingOrderGroupsThem)
         QStringList({ "Where I Lived, and What I Lived For", "Economy", "Conclusion" }));
     EXPECT_TRUE(visibleTexts(QStringLiteral("chapterHeader")).isEmpty());
 
-    pane()->setProperty("annotationSort", 4); // Reading Order
+    pane()->setProperty("annotationSort", QVariant::fromValue(AnnotationSortOption::ReadingOrder));
     app->settle();
-    EXPECT_EQ(prop(pane(), "annotationSortName").toString(), QStringLiteral("Reading Order"));
+    EXPECT_EQ(
+        prop(app->find(QStringLiteral("annotationSortPopup")), "text").toString(), QStringLiteral("Reading Order"));
     EXPECT_EQ(visibleTexts(QStringLiteral("chapterHeader")),
         QStringList({ "Economy", "Where I Lived, and What I Lived For", "Conclusion" }));
     app->screenshot(QStringLiteral("chapters-reading-order"));
 
-    pane()->setProperty("annotationSort", 0);
+    pane()->setProperty("annotationSort", QVariant::fromValue(AnnotationSortOption::DateNewest));
     app->settle();
     EXPECT_TRUE(visibleTexts(QStringLiteral("chapterHeader")).isEmpty());
 }
@@ -151,7 +153,7 @@ TEST_F(ChaptersAndSearchTest, followingAppleBooksKeepsTheBookFiltersAndPlace)
     app->database->setFollowsChanges(true);
     app->click(app->findVisible(QStringLiteral("bookRow0")));
     ASSERT_EQ(selectedTitle(), QStringLiteral("Walden"));
-    pane()->setProperty("selectedAnnotationType", QStringLiteral("Highlight"));
+    pane()->setProperty("annotationType", int(AnnotationType::Highlight));
     app->settle();
     ASSERT_EQ(prop(cardList(), "count").toInt(), 2);
     QMetaObject::invokeMethod(pane(), "selectAll");
@@ -166,7 +168,7 @@ TEST_F(ChaptersAndSearchTest, followingAppleBooksKeepsTheBookFiltersAndPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return books.count() >= 1 && !app->database->isLoading(); }, 10000));
     app->settle();
     EXPECT_EQ(selectedTitle(), QStringLiteral("Walden"));
-    EXPECT_EQ(prop(pane(), "selectedAnnotationType").toString(), QStringLiteral("Highlight"));
+    EXPECT_EQ(prop(pane(), "annotationType").toInt(), int(AnnotationType::Highlight));
     EXPECT_EQ(prop(cardList(), "count").toInt(), 3);
     EXPECT_EQ(prop(pane(), "selectedCount").toInt(), 2); // the selection holds the values read before
     EXPECT_GE(app->find(QStringLiteral("contentView"))

@@ -1,5 +1,6 @@
 #include "gui_harness.h"
 
+#include "browse/browse_options.h"
 #include "library_fixture.h"
 
 #include <QClipboard>
@@ -191,7 +192,7 @@ TEST_F(MainWindowTest, loadingViewOnlyWithoutBooksAndTheBackupSourceListsWhatLiv
     // The live loads fed the backup; switching the source lists the same books from it.
     app.click(app.findVisible(QStringLiteral("sourcePickerSegment1")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.database->dataSource() == AnnotationDataSource::backup && !app.database->isLoading(); },
+        [&] { return app.database->dataSource() == AnnotationDataSource::Backup && !app.database->isLoading(); },
         5000));
     app.settle();
     EXPECT_TRUE(app.database->errorMessage().isEmpty());
@@ -244,7 +245,8 @@ TEST_F(MainWindowTest, sidebarSearchGenreSortAndKeyboardNarrowAndMove)
 
     // Title (A-Z) is the fifth order.
     app.chooseMenuEntry(QStringLiteral("sortPopup"), QStringLiteral("sortPopupOption4"));
-    EXPECT_EQ(prop(app.find(QStringLiteral("sortPopup")), "value").toString(), QStringLiteral("Title (A-Z)"));
+    EXPECT_EQ(prop(app.find(QStringLiteral("sortPopup")), "value").toInt(), int(BookSortOption::Title));
+    EXPECT_EQ(prop(app.find(QStringLiteral("sortPopup")), "text").toString(), QStringLiteral("Title (A-Z)"));
     EXPECT_EQ(
         prop(app.findVisible(QStringLiteral("bookRow0")), "displayTitle").toString(), QStringLiteral("Meditations"));
 

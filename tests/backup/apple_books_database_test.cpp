@@ -66,12 +66,34 @@ protected:
 
 } // namespace
 
+TEST_F(LibraryStoreTest, sourcesRoundTripByNameAndIgnoreUnknownValues)
+{
+    using D = AnnotationDataSource;
+    EXPECT_EQ(optionValues<D>(), QList<D>({ D::Live, D::Backup }));
+    for (const auto& [source, name, label] :
+        { std::tuple { D::Live, "live", "Apple Books" }, std::tuple { D::Backup, "backup", "Backup" } }) {
+        EXPECT_EQ(optionName(source), name);
+        EXPECT_EQ(optionEnglishLabel(source), label);
+        EXPECT_EQ(optionNamed<D>(QString::fromUtf8(name)), source);
+        EXPECT_EQ(optionFromStored<D>(QString::fromUtf8(label)), source);
+    }
+    // --source takes the names only.
+    EXPECT_EQ(optionNamed<D>(u"Apple Books"), std::nullopt);
+
+    // QML hands the store numbers: one that names no source changes nothing.
+    QSignalSpy changed(&database, &AppleBooksDatabase::dataSourceChanged);
+    database.setDataSource(D(7));
+    EXPECT_EQ(database.dataSource(), D::Live);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(database.sourceOptions()->indexOf(int(D::Backup)), 1);
+}
+
 TEST_F(LibraryStoreTest, aLiveLoadPublishesTheLibraryAndFeedsTheBackup)
 {
     addBook("A", { 4, 6, 8 });
     addBook("B", { 2 });
     ASSERT_TRUE(fixture.write());
-    EXPECT_EQ(displayName(database.dataSource()), "Apple Books");
+    EXPECT_EQ(database.dataSource(), AnnotationDataSource::Live);
 
     QSignalSpy books(&database, &AppleBooksDatabase::booksChanged);
     load();
@@ -119,7 +141,7 @@ TEST_F(LibraryStoreTest, whatAppleBooksForgetsStaysInTheBackupInReadingOrder)
     EXPECT_EQ(backup.bookCount(), 2);
     EXPECT_EQ(backup.annotationCount(), 6);
 
-    database.setDataSource(AnnotationDataSource::backup);
+    database.setDataSource(AnnotationDataSource::Backup);
     load(true);
     EXPECT_TRUE(database.errorMessage().isEmpty());
     ASSERT_EQ(database.books().size(), 2);
@@ -141,7 +163,7 @@ TEST_F(LibraryStoreTest, removalMarksFollowCompleteLoadsOfTheRealDatabases)
     EXPECT_EQ(backup.removedAnnotationCount(), 0);
 
     const auto removed = [&] {
-        database.setDataSource(AnnotationDataSource::backup);
+        database.setDataSource(AnnotationDataSource::Backup);
         load();
         QStringList list;
         for (const Book& book : database.books()) {
@@ -152,7 +174,7 @@ TEST_F(LibraryStoreTest, removalMarksFollowCompleteLoadsOfTheRealDatabases)
                 list.append(book.assetId);
         }
         list.sort();
-        database.setDataSource(AnnotationDataSource::live);
+        database.setDataSource(AnnotationDataSource::Live);
         return list;
     };
     const auto deleteAnnotations = [&](const QString& where) {
@@ -206,7 +228,7 @@ TEST_F(LibraryStoreTest, removalMarksFollowCompleteLoadsOfTheRealDatabases)
 
 TEST_F(LibraryStoreTest, anEmptyBackupIsANoticeNotAFailure)
 {
-    database.setDataSource(AnnotationDataSource::backup);
+    database.setDataSource(AnnotationDataSource::Backup);
     load();
     EXPECT_TRUE(database.books().isEmpty());
     EXPECT_EQ(database.errorMessage(), emptyBackupMessage());
@@ -217,14 +239,14 @@ TEST_F(LibraryStoreTest, reapplyingColoursReadsLiveWithoutFeedingTheBackup)
 {
     addBook("A", { 2, 4 });
     ASSERT_TRUE(fixture.write());
-    database.setDataSource(AnnotationDataSource::backup);
+    database.setDataSource(AnnotationDataSource::Backup);
     QSignalSpy done(&database, &AppleBooksDatabase::isLoadingChanged);
     database.reapplyHighlightColors();
     ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
     backup.waitUntilIdle();
     ASSERT_EQ(database.books().size(), 1);
     EXPECT_EQ(database.books()[0].annotations[0].colorIndex, 3);
-    EXPECT_EQ(database.dataSource(), AnnotationDataSource::backup);
+    EXPECT_EQ(database.dataSource(), AnnotationDataSource::Backup);
     EXPECT_EQ(backup.bookCount(), 0);
     EXPECT_FALSE(QFile::exists(backup.backupFileURL()));
 }
@@ -254,10 +276,10 @@ TEST_F(LibraryStoreTest, overlappingLoadsPublishOnlyTheNewest)
             &database, &AppleBooksDatabase::isLoadingChanged, [&] { loadingStates.append(database.isLoading()); });
 
         // Each load reads the source when it starts on the main thread.
-        database.setDataSource(AnnotationDataSource::live);
+        database.setDataSource(AnnotationDataSource::Live);
         database.loadLibrary();
         QCoreApplication::sendPostedEvents(&database, QEvent::MetaCall);
-        database.setDataSource(AnnotationDataSource::backup);
+        database.setDataSource(AnnotationDataSource::Backup);
         database.loadLibrary();
         QCoreApplication::sendPostedEvents(&database, QEvent::MetaCall);
         ASSERT_TRUE(waitFor([&] { return loadingStates.size() == 2; }));
@@ -304,8 +326,8 @@ TEST_F(LibraryStoreTest, switchingTheSourceLoadsOnceAndReportsTheOutcome)
     addBook("A", { 2 });
     ASSERT_TRUE(fixture.write());
     QSignalSpy finished(&database, &AppleBooksDatabase::loadFinished);
-    database.switchDataSource(int(AnnotationDataSource::live)); // already the source: nothing to do
-    database.switchDataSource(int(AnnotationDataSource::backup));
+    database.switchDataSource(AnnotationDataSource::Live); // already the source: nothing to do
+    database.switchDataSource(AnnotationDataSource::Backup);
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
     database.waitForBackgroundWork();
     QCoreApplication::processEvents();
@@ -314,7 +336,7 @@ TEST_F(LibraryStoreTest, switchingTheSourceLoadsOnceAndReportsTheOutcome)
     EXPECT_EQ(database.errorMessage(), emptyBackupMessage());
 
     QDir(documents()).removeRecursively();
-    database.switchDataSource(int(AnnotationDataSource::live));
+    database.switchDataSource(AnnotationDataSource::Live);
     ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
     EXPECT_EQ(finished.at(1).at(0).toBool(), false);
     EXPECT_EQ(database.errorMessage(), "Books database not found.");
@@ -397,7 +419,7 @@ TEST_F(LibraryStoreTest, aWriteToTheLogReloadsOnceAfterAQuietPeriod)
     const struct {
         bool follow;
         AnnotationDataSource source;
-    } quiet[] = { { false, AnnotationDataSource::live }, { true, AnnotationDataSource::backup } };
+    } quiet[] = { { false, AnnotationDataSource::Live }, { true, AnnotationDataSource::Backup } };
     int step = 10;
     for (const auto& c : quiet) {
         database.setFollowsChanges(c.follow);

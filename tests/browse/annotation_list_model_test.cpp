@@ -82,8 +82,13 @@ TEST_F(AnnotationListModelTest, cardsCarryWhatTheCardShows)
     EXPECT_EQ(model.notesWithHighlightCount(), 1);
     EXPECT_EQ(model.noteCount(), 1);
     EXPECT_EQ(model.headerMetricList().size(), 4);
-    EXPECT_EQ(model.availableTypes(), QStringList({ "All Types", "Highlight", "Note", "Note with Highlight" }));
-    EXPECT_EQ(model.annotationSortName(), "Date (Newest)");
+    // The type picker offers the kinds the book holds, by value.
+    QStringList typeLabels;
+    for (const OptionListModel::Option& option : model.typeOptions()->options())
+        typeLabels.append(option.label);
+    EXPECT_EQ(typeLabels, QStringList({ "All Types", "Highlight", "Note", "Note with Highlight" }));
+    EXPECT_EQ(model.typeOptions()->values(), QVariantList({ -1, 2, 1, 3 }));
+    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::DateNewest);
     EXPECT_FALSE(model.filtersActive());
     EXPECT_EQ(model.exportScopeList().size(), 1);
 }
@@ -91,16 +96,16 @@ TEST_F(AnnotationListModelTest, cardsCarryWhatTheCardShows)
 TEST_F(AnnotationListModelTest, filtersNarrowRenumberAndReportWithoutResets)
 {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    model.setSelectedDateRange(QStringLiteral("Last 30 Days"));
+    model.setDateRange(DateRange::Last30Days);
     EXPECT_EQ(numberedTexts(model),
         QStringList({ "You have power over your mind", "Remember this", "The happiness of your life" }));
     model.setSearchText(QStringLiteral("YOUR"));
     EXPECT_EQ(numberedTexts(model), QStringList({ "You have power over your mind", "The happiness of your life" }));
     EXPECT_TRUE(model.filtersActive());
     EXPECT_EQ(model.showingText(), "Showing 2 of 5");
-    model.setAnnotationSort(AnnotationSortOption::textAZ);
+    model.setAnnotationSort(AnnotationSortOption::TextAZ);
     EXPECT_EQ(numberedTexts(model), QStringList({ "The happiness of your life", "You have power over your mind" }));
-    model.setSelectedAnnotationType(QStringLiteral("Note"));
+    model.setKindFilter(AnnotationKind::note);
     EXPECT_TRUE(model.isEmpty());
     EXPECT_EQ(model.emptyStateTitle(), "No matching highlights");
     EXPECT_EQ(model.emptyStateMessage(), "Try clearing the filters above.");
@@ -111,7 +116,7 @@ TEST_F(AnnotationListModelTest, filtersNarrowRenumberAndReportWithoutResets)
     EXPECT_FALSE(model.filtersActive());
     EXPECT_FALSE(model.hideCopiedHighlights());
     EXPECT_EQ(storedHideCopied.value(sampleBook().assetId), false);
-    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::textAZ); // the order is not a filter
+    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::TextAZ); // the order is not a filter
     EXPECT_EQ(model.rowCount(), 5);
 }
 
@@ -152,21 +157,21 @@ TEST_F(AnnotationListModelTest, selectionIsNotNarrowedByFilters)
     model.setSearchText(QStringLiteral("your"));
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.selectionText(), "5 selected");
-    EXPECT_EQ(model.annotationsForScope(ExportScope::selected).size(), 5);
+    EXPECT_EQ(model.annotationsForScope(ExportScope::Selected).size(), 5);
     QStringList titles;
     for (const QVariant& scope : model.exportScopeList())
         titles.append(scope.toMap().value("title").toString());
     EXPECT_EQ(titles, QStringList({ "Export All (5)", "Export Filtered (2)", "Export Selected (5)" }));
-    EXPECT_EQ(textKey(model.annotationsForScope(ExportScope::filtered).first()), "You have power over your mind");
+    EXPECT_EQ(textKey(model.annotationsForScope(ExportScope::Filtered).first()), "You have power over your mind");
 
     // Notes only among the last 7 days replaces the selection.
     model.clearFilters();
-    model.setSelectedDateRange(QStringLiteral("Last 7 Days"));
+    model.setDateRange(DateRange::Last7Days);
     model.selectNotesOnly();
-    EXPECT_EQ(textsOf(model.annotationsForScope(ExportScope::selected)), QStringList({ "Remember this" }));
-    model.setSelectedDateRange(QStringLiteral("Last 30 Days"));
+    EXPECT_EQ(textsOf(model.annotationsForScope(ExportScope::Selected)), QStringList({ "Remember this" }));
+    model.setDateRange(DateRange::Last30Days);
     model.selectHighlightsOnly();
-    EXPECT_EQ(textsOf(model.annotationsForScope(ExportScope::selected)),
+    EXPECT_EQ(textsOf(model.annotationsForScope(ExportScope::Selected)),
         QStringList({ "You have power over your mind", "The happiness of your life" }));
 
     model.toggleSelection(0);
@@ -180,9 +185,9 @@ TEST_F(AnnotationListModelTest, selectionIsNotNarrowedByFilters)
 TEST_F(AnnotationListModelTest, anotherBookResetsThePaneButKeepsTheOrder)
 {
     model.setSearchText(QStringLiteral("x"));
-    model.setSelectedAnnotationType(QStringLiteral("Highlight"));
-    model.setSelectedDateRange(QStringLiteral("Last Year"));
-    model.setAnnotationSort(AnnotationSortOption::dateOldest);
+    model.setKindFilter(AnnotationKind::highlight);
+    model.setDateRange(DateRange::LastYear);
+    model.setAnnotationSort(AnnotationSortOption::DateOldest);
     model.selectAll();
 
     Book same = model.currentBook();
@@ -192,10 +197,10 @@ TEST_F(AnnotationListModelTest, anotherBookResetsThePaneButKeepsTheOrder)
 
     model.setBook(makeBook("Empty", "x", std::nullopt, {}));
     EXPECT_EQ(model.searchText(), QString());
-    EXPECT_EQ(model.selectedAnnotationType(), "All Types");
-    EXPECT_EQ(model.selectedDateRange(), "All Time");
+    EXPECT_EQ(model.kindFilter(), std::nullopt);
+    EXPECT_EQ(model.dateRange(), DateRange::AllTime);
     EXPECT_FALSE(model.hasSelection());
-    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::dateOldest);
+    EXPECT_EQ(model.annotationSort(), AnnotationSortOption::DateOldest);
     EXPECT_EQ(model.emptyStateTitle(), "No highlights in this book");
     EXPECT_EQ(model.emptyStateMessage(), QString());
     EXPECT_FALSE(model.showsTypeFilter());
@@ -219,13 +224,13 @@ TEST_F(AnnotationListModelTest, chapterSectionsOnlyInReadingOrder)
     EXPECT_EQ(column(AnnotationListModel::SectionRole), QStringList(5, QString()));
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.setAnnotationSort(AnnotationSortOption::readingOrder);
+    model.setAnnotationSort(AnnotationSortOption::ReadingOrder);
     EXPECT_EQ(numberedTexts(model),
         QStringList({ "You have power over your mind", "Remember this", "The happiness of your life",
             "Waste no more time", "Undated passage" }));
     EXPECT_EQ(column(AnnotationListModel::SectionRole), QStringList({ "I", "I", "", "II", "II" }));
     ASSERT_FALSE(changed.isEmpty()); // views redraw their headers
-    model.setAnnotationSort(AnnotationSortOption::dateOldest);
+    model.setAnnotationSort(AnnotationSortOption::DateOldest);
     EXPECT_EQ(column(AnnotationListModel::SectionRole), QStringList(5, QString()));
 }
 

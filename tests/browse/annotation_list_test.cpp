@@ -27,20 +27,20 @@ Annotation dated(const char* text, std::optional<double> date, std::int64_t type
 }
 
 QStringList shown(const QList<Annotation>& annotations, const AnnotationFilter& filter,
-    AnnotationSortOption sort = AnnotationSortOption::dateOldest, const QSet<QString>& copied = {},
+    AnnotationSortOption sort = AnnotationSortOption::DateOldest, const QSet<QString>& copied = {},
     const DateContext& context = at(QDate(2025, 5, 31), QTime(10, 0)))
 {
     return textsOf(filteredAnnotations(annotations, filter, copied, sort, context, english));
 }
 
-AnnotationFilter withType(const QString& type)
+AnnotationFilter withType(std::int64_t kind)
 {
     AnnotationFilter f;
-    f.selectedType = type;
+    f.kind = kind;
     return f;
 }
 
-AnnotationFilter withRange(const QString& range)
+AnnotationFilter withRange(DateRange range)
 {
     AnnotationFilter f;
     f.dateRange = range;
@@ -56,52 +56,74 @@ AnnotationFilter withSearch(const QString& search)
 
 } // namespace
 
-TEST(AnnotationSortOptionTest, namesUseAnEnDash)
+// Every choice's name and English label load back to it (the label is what earlier versions kept),
+// in menu order; nothing else loads.
+template <typename E> void expectTable(const QList<E>& order, const QStringList& names, const QStringList& labels)
 {
-    const QStringList names = { "Date (Newest)", "Date (Oldest)", QString::fromUtf8("Text (A–Z)"),
-        QString::fromUtf8("Text (Z–A)"), "Reading Order" };
-    for (size_t i = 0; i < allAnnotationSortOptions.size(); ++i) {
-        EXPECT_EQ(displayName(allAnnotationSortOptions[i]), names[qsizetype(i)]);
-        EXPECT_EQ(annotationSortOptionFromName(caseName(allAnnotationSortOptions[i])), allAnnotationSortOptions[i]);
+    EXPECT_EQ(optionValues<E>(), order);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const E value = order[i];
+        EXPECT_EQ(optionName(value), names[i]);
+        EXPECT_EQ(optionEnglishLabel(value), labels[i]);
+        EXPECT_EQ(optionFromStored<E>(optionName(value)), value);
+        EXPECT_EQ(optionFromStored<E>(labels[i]), value);
+        EXPECT_EQ(optionNamed<E>(names[i].toUpper(), Qt::CaseInsensitive), value);
     }
-    EXPECT_EQ(symbolName(AnnotationSortOption::dateOldest), "clock");
-    EXPECT_EQ(symbolName(AnnotationSortOption::textZA), "textformat");
-    EXPECT_EQ(
-        dateRangeOptions(), QStringList({ "All Time", "Last 7 Days", "Last 30 Days", "Last 3 Months", "Last Year" }));
+    EXPECT_EQ(optionFromStored<E>(u""), std::nullopt);
+    EXPECT_EQ(optionFromStored<E>(names.first().toUpper()), std::nullopt);
+    EXPECT_EQ(optionEnglishLabel(E(99)), QString());
+}
+
+TEST(BrowseOptionsTest, valuesNamesAndStoredLabelsRoundTrip)
+{
+    using S = AnnotationSortOption;
+    expectTable<S>({ S::DateNewest, S::DateOldest, S::TextAZ, S::TextZA, S::ReadingOrder },
+        { "dateNewest", "dateOldest", "textAZ", "textZA", "readingOrder" },
+        { "Date (Newest)", "Date (Oldest)", QString::fromUtf8("Text (A–Z)"), QString::fromUtf8("Text (Z–A)"),
+            "Reading Order" });
+    EXPECT_EQ(optionSymbol(S::DateOldest), "clock");
+    EXPECT_EQ(optionSymbol(S::TextZA), "textformat");
+    EXPECT_EQ(optionFromStored<S>(u"Text (A-Z)"), std::nullopt); // the hyphen is the sidebar's
+
+    using D = DateRange;
+    expectTable<D>({ D::AllTime, D::Last7Days, D::Last30Days, D::Last3Months, D::LastYear },
+        { "allTime", "last7Days", "last30Days", "last3Months", "lastYear" },
+        { "All Time", "Last 7 Days", "Last 30 Days", "Last 3 Months", "Last Year" });
 }
 
 TEST(DateRangeCutoffTest, calendarArithmeticInTheUsersZone)
 {
     struct Case {
-        QString range;
+        DateRange range;
         DateContext context;
         std::optional<QDateTime> cutoff;
     };
     const QTime ten(10, 0);
     const Case cases[] = {
-        { "Last 3 Months", at(QDate(2025, 5, 31), ten), QDateTime(QDate(2025, 2, 28), ten, berlin) }, // clamps
-        { "Last 3 Months", at(QDate(2024, 5, 31), ten), QDateTime(QDate(2024, 2, 29), ten, berlin) },
-        { "Last Year", at(QDate(2024, 2, 29), ten), QDateTime(QDate(2023, 2, 28), ten, berlin) },
-        { "Last 30 Days", at(QDate(2025, 3, 15), ten), QDateTime(QDate(2025, 2, 13), ten, berlin) },
+        { DateRange::Last3Months, at(QDate(2025, 5, 31), ten), QDateTime(QDate(2025, 2, 28), ten, berlin) }, // clamps
+        { DateRange::Last3Months, at(QDate(2024, 5, 31), ten), QDateTime(QDate(2024, 2, 29), ten, berlin) },
+        { DateRange::LastYear, at(QDate(2024, 2, 29), ten), QDateTime(QDate(2023, 2, 28), ten, berlin) },
+        { DateRange::Last30Days, at(QDate(2025, 3, 15), ten), QDateTime(QDate(2025, 2, 13), ten, berlin) },
         // Across the spring clock change the wall-clock time stays: 7 days less one hour.
-        { "Last 7 Days", at(QDate(2025, 4, 2), QTime(12, 0)), QDateTime(QDate(2025, 3, 26), QTime(12, 0), berlin) },
+        { DateRange::Last7Days, at(QDate(2025, 4, 2), QTime(12, 0)),
+            QDateTime(QDate(2025, 3, 26), QTime(12, 0), berlin) },
         // Just after midnight in Tokyo it is still the previous day in UTC.
-        { "Last 7 Days", at(QDate(2025, 1, 8), QTime(0, 30), QTimeZone("Asia/Tokyo")),
+        { DateRange::Last7Days, at(QDate(2025, 1, 8), QTime(0, 30), QTimeZone("Asia/Tokyo")),
             QDateTime(QDate(2025, 1, 1), QTime(0, 30), QTimeZone("Asia/Tokyo")) },
-        { "All Time", at(QDate(2025, 5, 31), ten), std::nullopt },
-        { "Last Decade", at(QDate(2025, 5, 31), ten), std::nullopt },
-        { "Last 7 Days", { QDateTime(), berlin, QCalendar() }, std::nullopt },
+        { DateRange::AllTime, at(QDate(2025, 5, 31), ten), std::nullopt },
+        { DateRange(42), at(QDate(2025, 5, 31), ten), std::nullopt },
+        { DateRange::Last7Days, { QDateTime(), berlin, QCalendar() }, std::nullopt },
     };
     for (const Case& c : cases) {
         const std::optional<double> cutoff = dateRangeCutoff(c.range, c.context);
-        ASSERT_EQ(cutoff.has_value(), c.cutoff.has_value()) << c.range.toStdString();
+        ASSERT_EQ(cutoff.has_value(), c.cutoff.has_value()) << int(c.range);
         if (cutoff) {
-            EXPECT_EQ(dateFromAppleSeconds(*cutoff), c.cutoff->toUTC()) << c.range.toStdString();
+            EXPECT_EQ(dateFromAppleSeconds(*cutoff), c.cutoff->toUTC()) << int(c.range);
         }
     }
     // 7 days across the change is 167 hours, not 168.
     const double now = appleSeconds(QDate(2025, 4, 2), QTime(12, 0));
-    EXPECT_DOUBLE_EQ(now - *dateRangeCutoff("Last 7 Days", at(QDate(2025, 4, 2), QTime(12, 0))), 167 * 3600.0);
+    EXPECT_DOUBLE_EQ(now - *dateRangeCutoff(DateRange::Last7Days, at(QDate(2025, 4, 2), QTime(12, 0))), 167 * 3600.0);
 }
 
 TEST(DateRangeCutoffTest, otherCalendarsCountTheirOwnMonths)
@@ -110,7 +132,7 @@ TEST(DateRangeCutoffTest, otherCalendarsCountTheirOwnMonths)
     // 18 Feb (Julian), i.e. 3 March Gregorian.
     const DateContext julian { QDateTime(QDate(2025, 5, 31), QTime(10, 0), berlin), berlin,
         QCalendar(QCalendar::System::Julian) };
-    EXPECT_EQ(dateFromAppleSeconds(*dateRangeCutoff("Last 3 Months", julian)),
+    EXPECT_EQ(dateFromAppleSeconds(*dateRangeCutoff(DateRange::Last3Months, julian)),
         QDateTime(QDate(2025, 3, 3), QTime(10, 0), berlin).toUTC());
 }
 
@@ -119,32 +141,30 @@ TEST(FilteredAnnotationsTest, dateRangeIsInclusiveAndDropsUndatedOnlyWhenActive)
     const double cutoff = appleSeconds(QDate(2025, 2, 28), QTime(10, 0));
     const QList<Annotation> annotations = { dated("at cutoff", cutoff), dated("just before", cutoff - 0.001),
         dated("undated", std::nullopt), dated("recent", cutoff + 86400) };
-    EXPECT_EQ(shown(annotations, withRange("Last 3 Months")), QStringList({ "at cutoff", "recent" }));
-    EXPECT_EQ(
-        shown(annotations, withRange("All Time")), QStringList({ "just before", "at cutoff", "recent", "undated" }));
-    EXPECT_EQ(shown(annotations, withRange("Some Other Range")).size(), 4);
+    EXPECT_EQ(shown(annotations, withRange(DateRange::Last3Months)), QStringList({ "at cutoff", "recent" }));
+    EXPECT_EQ(shown(annotations, withRange(DateRange::AllTime)),
+        QStringList({ "just before", "at cutoff", "recent", "undated" }));
+    EXPECT_EQ(shown(annotations, withRange(DateRange(42))).size(), 4);
 }
 
-TEST(FilteredAnnotationsTest, typeFilterMatchesTheTypeNameExactly)
+TEST(FilteredAnnotationsTest, typeFilterKeepsOneKind)
 {
     const QList<Annotation> annotations
         = { dated("h", 1, 2), dated("n", 2, 1), dated("nh", 3, 3), dated("seven", 4, 7), dated("zero", 5, 0) };
     struct Case {
-        const char* type;
+        std::int64_t kind;
         QStringList texts;
     };
     const Case cases[] = {
-        { "Highlight", { "h" } },
-        { "Note", { "n" } },
-        { "Note with Highlight", { "nh" } },
-        { "Type 7", { "seven" } },
-        { "Deleted/Unknown", { "zero" } },
-        { "highlight", {} },
-        { "Type 07", {} },
-        { "Type 0", {} },
+        { AnnotationKind::highlight, { "h" } },
+        { AnnotationKind::note, { "n" } },
+        { AnnotationKind::noteWithHighlight, { "nh" } },
+        { 7, { "seven" } },
+        { 0, { "zero" } },
+        { 5, {} },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shown(annotations, withType(c.type)), c.texts) << c.type;
+        EXPECT_EQ(shown(annotations, withType(c.kind)), c.texts) << c.kind;
 }
 
 TEST(FilteredAnnotationsTest, searchLooksInTextAndNote)
@@ -175,9 +195,9 @@ TEST(FilteredAnnotationsTest, hideCopiedHidesOnlyHighlightKindsWithACopiedUuid)
     const QSet<QString> copied = { "u1", "u2", "u3", "" };
     AnnotationFilter hide;
     hide.hideCopiedHighlights = true;
-    EXPECT_EQ(shown(annotations, hide, AnnotationSortOption::dateOldest, copied),
+    EXPECT_EQ(shown(annotations, hide, AnnotationSortOption::DateOldest, copied),
         QStringList({ "copied note", "uncopied", "no uuid" }));
-    EXPECT_EQ(shown(annotations, AnnotationFilter(), AnnotationSortOption::dateOldest, copied).size(), 5);
+    EXPECT_EQ(shown(annotations, AnnotationFilter(), AnnotationSortOption::DateOldest, copied).size(), 5);
 }
 
 TEST(FilteredAnnotationsTest, dateOrdersPutUndatedLastInTheirOrder)
@@ -185,9 +205,9 @@ TEST(FilteredAnnotationsTest, dateOrdersPutUndatedLastInTheirOrder)
     const QList<Annotation> annotations = { dated("u1", std::nullopt), dated("b", 20), dated("u2", std::nullopt),
         dated("c", 30), dated("a", 10), dated("a2", 10) };
     EXPECT_EQ(
-        shown(annotations, {}, AnnotationSortOption::dateNewest), QStringList({ "c", "b", "a", "a2", "u1", "u2" }));
+        shown(annotations, {}, AnnotationSortOption::DateNewest), QStringList({ "c", "b", "a", "a2", "u1", "u2" }));
     EXPECT_EQ(
-        shown(annotations, {}, AnnotationSortOption::dateOldest), QStringList({ "a", "a2", "b", "c", "u1", "u2" }));
+        shown(annotations, {}, AnnotationSortOption::DateOldest), QStringList({ "a", "a2", "b", "c", "u1", "u2" }));
 }
 
 TEST(FilteredAnnotationsTest, textOrdersUseThePassageThenTheNote)
@@ -200,20 +220,20 @@ TEST(FilteredAnnotationsTest, textOrdersUseThePassageThenTheNote)
         makeAnnotation(2, 5.0, QStringLiteral("cherry"), QStringLiteral("aaa")),
         makeAnnotation(2, 6.0, QStringLiteral("Éclair")),
     };
-    EXPECT_EQ(shown(annotations, {}, AnnotationSortOption::textAZ),
+    EXPECT_EQ(shown(annotations, {}, AnnotationSortOption::TextAZ),
         QStringList({ "", "Apple note", "banana", "BANANA", "cherry", "Éclair" }));
-    EXPECT_EQ(shown(annotations, {}, AnnotationSortOption::textZA),
+    EXPECT_EQ(shown(annotations, {}, AnnotationSortOption::TextZA),
         QStringList({ "Éclair", "cherry", "banana", "BANANA", "Apple note", "" }));
 }
 
-TEST(AvailableTypesTest, distinctNamesInCodePointOrder)
+TEST(AvailableKindsTest, distinctKindsByTypeNameInCodePointOrder)
 {
-    EXPECT_EQ(availableTypes({ dated("a", 1, 2), dated("b", 1, 2) }), QStringList({ "All Types", "Highlight" }));
-    EXPECT_FALSE(showsTypeFilter(availableTypes({})));
-    EXPECT_EQ(availableTypes({ dated("a", 1, 3), dated("b", 1, 1), dated("c", 1, 12), dated("d", 1, 0),
+    EXPECT_EQ(availableKinds({ dated("a", 1, 2), dated("b", 1, 2) }), QList<std::int64_t>({ 2 }));
+    EXPECT_FALSE(showsTypeFilter(availableKinds({})));
+    // Deleted/Unknown, Highlight, Note, Note with Highlight, Type 12, Type 9
+    EXPECT_EQ(availableKinds({ dated("a", 1, 3), dated("b", 1, 1), dated("c", 1, 12), dated("d", 1, 0),
                   dated("e", 1, 2), dated("f", 1, 9) }),
-        QStringList(
-            { "All Types", "Deleted/Unknown", "Highlight", "Note", "Note with Highlight", "Type 12", "Type 9" }));
+        QList<std::int64_t>({ 0, 2, 1, 3, 12, 9 }));
 }
 
 TEST(AnnotationSelectionTest, operationsWorkOnTheShownList)
@@ -294,9 +314,9 @@ TEST(AnnotationPaneTextsTest, headerBarsScopesAndEmptyStates)
     EXPECT_FALSE(filtersActive(f));
     f.hideCopiedHighlights = true;
     EXPECT_TRUE(filtersActive(f));
-    EXPECT_TRUE(filtersActive(withRange("Last Year")));
+    EXPECT_TRUE(filtersActive(withRange(DateRange::LastYear)));
     EXPECT_TRUE(filtersActive(withSearch(" ")));
-    EXPECT_TRUE(filtersActive(withType("Note")));
+    EXPECT_TRUE(filtersActive(withType(AnnotationKind::note)));
 }
 
 TEST(AnnotationListIndexTest, typingAndErasingKeepTheRowsAFreshIndexFinds)
@@ -317,13 +337,13 @@ TEST(AnnotationListIndexTest, typingAndErasingKeepTheRowsAFreshIndexFinds)
     for (const bool ignoresAccents : { false, true }) {
         const LocalizedText text(english);
         const AnnotationListIndex remembering(annotations, text, ignoresAccents);
-        for (const AnnotationSortOption sort : allAnnotationSortOptions) {
+        for (const AnnotationSortOption sort : optionValues<AnnotationSortOption>()) {
             for (const QString& needle : needles) {
                 const AnnotationListIndex fresh(annotations, text, ignoresAccents);
                 const AnnotationFilter filter = withSearch(needle);
                 EXPECT_EQ(filteredAnnotationPositions(remembering, filter, std::nullopt, {}, sort),
                     filteredAnnotationPositions(fresh, filter, std::nullopt, {}, sort))
-                    << needle.toStdString() << " " << caseName(sort).toStdString() << " " << ignoresAccents;
+                    << needle.toStdString() << " " << optionName(sort).toStdString() << " " << ignoresAccents;
             }
         }
     }
@@ -383,8 +403,8 @@ TEST(AnnotationListIndexTest, eachDateOrderFollowsFromTheOtherAsASortGivesIt)
     }
     const LocalizedText text(english);
     for (const auto& [first, second] :
-        { std::pair { AnnotationSortOption::dateNewest, AnnotationSortOption::dateOldest },
-            std::pair { AnnotationSortOption::dateOldest, AnnotationSortOption::dateNewest } }) {
+        { std::pair { AnnotationSortOption::DateNewest, AnnotationSortOption::DateOldest },
+            std::pair { AnnotationSortOption::DateOldest, AnnotationSortOption::DateNewest } }) {
         const AnnotationListIndex sorted(annotations, text);
         const AnnotationListIndex derived(annotations, text);
         derived.order(first);

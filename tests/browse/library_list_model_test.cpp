@@ -68,8 +68,9 @@ TEST_F(LibraryListModelTest, rowsShowWhatTheSidebarDraws)
     EXPECT_EQ(model.bookCount(), 5);
     EXPECT_EQ(model.annotationCount(), 11);
     EXPECT_EQ(model.missingDataText(), "1 book missing data");
-    EXPECT_EQ(model.sortOptionName(), "Most Recent");
-    EXPECT_EQ(model.sortOptionNames().size(), 10);
+    EXPECT_EQ(model.sortOption(), BookSortOption::MostRecent);
+    EXPECT_EQ(model.sortOptions()->count(), 10);
+    EXPECT_EQ(model.genreOptions()->values(), QVariantList({ "All Genres", "Fiction", "History", "history" }));
 }
 
 TEST_F(LibraryListModelTest, typingRemovesAndInsertsRowsWithoutAReset)
@@ -96,19 +97,19 @@ TEST_F(LibraryListModelTest, sortingReordersAndPersistentIndexesFollow)
 {
     QPersistentModelIndex war = model.index(2);
     QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
-    model.setSortOption(BookSortOption::title);
+    model.setSortOption(BookSortOption::Title);
     EXPECT_EQ(shownTitles(model),
         QStringList({ missingBookDataTitle, "Anna Karenina", "The Guns of August", "", "War and Peace" }));
     EXPECT_EQ(layout.count(), 1);
     EXPECT_EQ(war.row(), 4);
     EXPECT_EQ(war.data(LibraryListModel::TitleRole).toString(), "War and Peace");
 
-    model.setSortOptionIndex(int(BookSortOption::annotationCountAsc));
-    EXPECT_EQ(model.sortOption(), BookSortOption::annotationCountAsc);
+    model.setSortOption(BookSortOption::AnnotationCountAsc);
+    EXPECT_EQ(model.sortOption(), BookSortOption::AnnotationCountAsc);
     EXPECT_EQ(shownTitles(model),
         QStringList({ missingBookDataTitle, "", "The Guns of August", "Anna Karenina", "War and Peace" }));
-    model.setSortOptionIndex(99); // ignored
-    EXPECT_EQ(model.sortOption(), BookSortOption::annotationCountAsc);
+    model.setSortOption(BookSortOption(99)); // names no order: ignored
+    EXPECT_EQ(model.sortOption(), BookSortOption::AnnotationCountAsc);
 }
 
 TEST_F(LibraryListModelTest, filtersHideAndEmptyStates)
@@ -225,7 +226,7 @@ TEST(LibraryListModelLargeTest, scatteredChangesStayConsistent)
     model.setBooks(books);
     const QStringList searches = { "odd", "odd 1", "even", "", "1", "12", "odd 12", "" };
     for (const BookSortOption option :
-        { BookSortOption::mostRecent, BookSortOption::title, BookSortOption::totalWordsAsc }) {
+        { BookSortOption::MostRecent, BookSortOption::Title, BookSortOption::TotalWordsAsc }) {
         model.setSortOption(option);
         for (const QString& search : searches) {
             model.setSearchText(search);

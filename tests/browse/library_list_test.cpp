@@ -17,30 +17,36 @@ QStringList sorted(const QList<Book>& books, BookSortOption option, const QLocal
 
 } // namespace
 
-TEST(BookSortOptionTest, namesSymbolsAndLookup)
+TEST(BookSortOptionTest, namesSymbolsAndStoredLabelsRoundTrip)
 {
-    const QStringList names = { "Most Recent", "Oldest", "Most Annotations", "Least Annotations", "Title (A-Z)",
+    using B = BookSortOption;
+    const QList<B> order = { B::MostRecent, B::Oldest, B::AnnotationCount, B::AnnotationCountAsc, B::Title,
+        B::TitleDesc, B::Author, B::AuthorDesc, B::TotalWords, B::TotalWordsAsc };
+    const QStringList names = { "mostRecent", "oldest", "annotationCount", "annotationCountAsc", "title", "titleDesc",
+        "author", "authorDesc", "totalWords", "totalWordsAsc" };
+    // What earlier versions kept, and what `books --sort` has always taken besides the names.
+    const QStringList labels = { "Most Recent", "Oldest", "Most Annotations", "Least Annotations", "Title (A-Z)",
         "Title (Z-A)", "Author (A-Z)", "Author (Z-A)", "Most Words", "Least Words" };
     const QStringList symbols = { "clock", "clock", "highlighter", "highlighter", "textformat", "textformat", "person",
         "person", "doc.text", "doc.text" };
-    ASSERT_EQ(allBookSortOptions.size(), size_t(names.size()));
-    for (size_t i = 0; i < allBookSortOptions.size(); ++i) {
-        const BookSortOption option = allBookSortOptions[i];
-        EXPECT_EQ(displayName(option), names[qsizetype(i)]);
-        EXPECT_EQ(symbolName(option), symbols[qsizetype(i)]);
-        EXPECT_EQ(bookSortOptionFromName(displayName(option)), option);
-        EXPECT_EQ(bookSortOptionFromName(caseName(option)), option);
+    EXPECT_EQ(optionValues<B>(), order);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(optionName(order[i]), names[i]);
+        EXPECT_EQ(optionEnglishLabel(order[i]), labels[i]);
+        EXPECT_EQ(optionSymbol(order[i]), symbols[i]);
+        EXPECT_EQ(optionFromStored<B>(names[i]), order[i]);
+        EXPECT_EQ(optionFromStored<B>(labels[i]), order[i]);
     }
-    EXPECT_EQ(bookSortOptionFromName(QStringLiteral("Title (A–Z)")), std::nullopt); // en dash is the other menu's
-    EXPECT_EQ(bookSortOptionFromName(QStringLiteral("most recent")), std::nullopt);
+    EXPECT_EQ(optionFromStored<B>(QStringLiteral("Title (A–Z)")), std::nullopt); // en dash is the other menu's
+    EXPECT_EQ(optionFromStored<B>(QStringLiteral("most recent")), std::nullopt);
 }
 
 TEST(FilteredBooksTest, hidesPlaceholdersOnlyWhenAsked)
 {
     const QList<Book> books = { makeBook("A"), makeBook(missingBookDataTitle), makeBook("[missing book data]") };
-    EXPECT_EQ(titlesOf(filteredBooks(books, true, allGenresEntry, {}, BookSortOption::annotationCount, english)),
+    EXPECT_EQ(titlesOf(filteredBooks(books, true, allGenresEntry, {}, BookSortOption::AnnotationCount, english)),
         QStringList({ "A", "[missing book data]" }));
-    EXPECT_EQ(filteredBooks(books, false, allGenresEntry, {}, BookSortOption::annotationCount, english).size(), 3);
+    EXPECT_EQ(filteredBooks(books, false, allGenresEntry, {}, BookSortOption::AnnotationCount, english).size(), 3);
 }
 
 TEST(FilteredBooksTest, genreFilterIsExactAndDropsBooksWithoutGenre)
@@ -49,7 +55,7 @@ TEST(FilteredBooksTest, genreFilterIsExactAndDropsBooksWithoutGenre)
         makeBook("2", "x", QStringLiteral("history")), makeBook("3", "x"),
         makeBook("4", "x", QStringLiteral("History ")), makeBook("5", "x", QStringLiteral("History")) };
     const auto genre = [&](const QString& g) {
-        return titlesOf(filteredBooks(books, false, g, {}, BookSortOption::annotationCount, english));
+        return titlesOf(filteredBooks(books, false, g, {}, BookSortOption::AnnotationCount, english));
     };
     EXPECT_EQ(genre(QStringLiteral("History")), QStringList({ "1", "5" }));
     EXPECT_EQ(genre(QStringLiteral("history")), QStringList({ "2" }));
@@ -87,7 +93,7 @@ TEST(FilteredBooksTest, searchMatchesTitleOrAuthorIgnoringCaseButNotTrimmed)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(titlesOf(filteredBooks(books, false, allGenresEntry, QString::fromUtf8(c.search),
-                      BookSortOption::annotationCount, english)),
+                      BookSortOption::AnnotationCount, english)),
             c.titles)
             << c.search;
     }
@@ -98,7 +104,7 @@ TEST(FilteredBooksTest, searchFollowsTheLocaleCaseRules)
     const QList<Book> books = { makeBook("İstanbul"), makeBook("Isparta") };
     const auto search = [&](const char* text, const QLocale& locale) {
         return titlesOf(filteredBooks(
-            books, false, allGenresEntry, QString::fromUtf8(text), BookSortOption::annotationCount, locale));
+            books, false, allGenresEntry, QString::fromUtf8(text), BookSortOption::AnnotationCount, locale));
     };
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     EXPECT_EQ(search("istanbul", turkish), QStringList({ "İstanbul" }));
@@ -111,8 +117,8 @@ TEST(FilteredBooksTest, dateOrdersPutUndatedBooksAtTheRightEnd)
 {
     const QList<Book> books = { bookWith("undated1", 5, std::nullopt), bookWith("mid", 4, 200.0),
         bookWith("undated2", 3, std::nullopt), bookWith("new", 2, 300.0), bookWith("old", 1, 100.0) };
-    EXPECT_EQ(sorted(books, BookSortOption::mostRecent), QStringList({ "new", "mid", "old", "undated1", "undated2" }));
-    EXPECT_EQ(sorted(books, BookSortOption::oldest), QStringList({ "undated1", "undated2", "old", "mid", "new" }));
+    EXPECT_EQ(sorted(books, BookSortOption::MostRecent), QStringList({ "new", "mid", "old", "undated1", "undated2" }));
+    EXPECT_EQ(sorted(books, BookSortOption::Oldest), QStringList({ "undated1", "undated2", "old", "mid", "new" }));
 }
 
 TEST(FilteredBooksTest, latestDateIsTheGreatestCreationDateNotTheFirst)
@@ -120,8 +126,8 @@ TEST(FilteredBooksTest, latestDateIsTheGreatestCreationDateNotTheFirst)
     Book early = makeBook("early", "x", std::nullopt, { makeAnnotation(2, 500.0), makeAnnotation(2, 10.0) });
     Book late = makeBook("late", "x", std::nullopt, { makeAnnotation(2, 20.0), makeAnnotation(2, 900.0) });
     Book zero = makeBook("zero", "x", std::nullopt, { makeAnnotation(2, 0.0), makeAnnotation(2, std::nullopt) });
-    EXPECT_EQ(sorted({ early, zero, late }, BookSortOption::mostRecent), QStringList({ "late", "early", "zero" }));
-    EXPECT_EQ(sorted({ early, zero, late }, BookSortOption::oldest), QStringList({ "zero", "early", "late" }));
+    EXPECT_EQ(sorted({ early, zero, late }, BookSortOption::MostRecent), QStringList({ "late", "early", "zero" }));
+    EXPECT_EQ(sorted({ early, zero, late }, BookSortOption::Oldest), QStringList({ "zero", "early", "late" }));
 }
 
 TEST(FilteredBooksTest, countAndWordOrdersAreStable)
@@ -129,10 +135,10 @@ TEST(FilteredBooksTest, countAndWordOrdersAreStable)
     const QList<Book> books
         = { bookWith("a", 2, 1.0, 5), bookWith("b", 3, 1.0, 1), bookWith("c", 2, 1.0, 2), bookWith("d", 1, 1.0, 10) };
     // words: a 10, b 3, c 4, d 10
-    EXPECT_EQ(sorted(books, BookSortOption::annotationCount), QStringList({ "b", "a", "c", "d" }));
-    EXPECT_EQ(sorted(books, BookSortOption::annotationCountAsc), QStringList({ "d", "a", "c", "b" }));
-    EXPECT_EQ(sorted(books, BookSortOption::totalWords), QStringList({ "a", "d", "c", "b" }));
-    EXPECT_EQ(sorted(books, BookSortOption::totalWordsAsc), QStringList({ "b", "c", "a", "d" }));
+    EXPECT_EQ(sorted(books, BookSortOption::AnnotationCount), QStringList({ "b", "a", "c", "d" }));
+    EXPECT_EQ(sorted(books, BookSortOption::AnnotationCountAsc), QStringList({ "d", "a", "c", "b" }));
+    EXPECT_EQ(sorted(books, BookSortOption::TotalWords), QStringList({ "a", "d", "c", "b" }));
+    EXPECT_EQ(sorted(books, BookSortOption::TotalWordsAsc), QStringList({ "b", "c", "a", "d" }));
 }
 
 TEST(FilteredBooksTest, titleOrdersAreLocalizedCaseInsensitiveAndStable)
@@ -141,9 +147,9 @@ TEST(FilteredBooksTest, titleOrdersAreLocalizedCaseInsensitiveAndStable)
     Book second = makeBook("SAME", "2");
     const QList<Book> books = { makeBook("zebra"), first, makeBook(""), makeBook("Émile"), makeBook("apple"),
         makeBook("Unknown Titles"), second, makeBook("Up") };
-    EXPECT_EQ(sorted(books, BookSortOption::title),
+    EXPECT_EQ(sorted(books, BookSortOption::Title),
         QStringList({ "apple", "Émile", "same", "SAME", "", "Unknown Titles", "Up", "zebra" }));
-    EXPECT_EQ(sorted(books, BookSortOption::titleDesc),
+    EXPECT_EQ(sorted(books, BookSortOption::TitleDesc),
         QStringList({ "zebra", "Up", "Unknown Titles", "", "same", "SAME", "Émile", "apple" }));
 }
 
@@ -151,16 +157,16 @@ TEST(FilteredBooksTest, authorOrdersUseUnknownAuthorForEmpty)
 {
     const QList<Book> books = { makeBook("1", "Zola"), makeBook("2", ""), makeBook("3", "austen"),
         makeBook("4", "Unamuno"), makeBook("5", "Uz") };
-    EXPECT_EQ(sorted(books, BookSortOption::author), QStringList({ "3", "4", "2", "5", "1" }));
-    EXPECT_EQ(sorted(books, BookSortOption::authorDesc), QStringList({ "1", "5", "2", "4", "3" }));
+    EXPECT_EQ(sorted(books, BookSortOption::Author), QStringList({ "3", "4", "2", "5", "1" }));
+    EXPECT_EQ(sorted(books, BookSortOption::AuthorDesc), QStringList({ "1", "5", "2", "4", "3" }));
 }
 
 TEST(FilteredBooksTest, swedishCollationPlacesÅAfterZ)
 {
     const QList<Book> books = { makeBook("Åsa"), makeBook("Zeta"), makeBook("Anna") };
-    EXPECT_EQ(sorted(books, BookSortOption::title, QLocale(QLocale::Swedish, QLocale::Sweden)),
+    EXPECT_EQ(sorted(books, BookSortOption::Title, QLocale(QLocale::Swedish, QLocale::Sweden)),
         QStringList({ "Anna", "Zeta", "Åsa" }));
-    EXPECT_EQ(sorted(books, BookSortOption::title, english), QStringList({ "Anna", "Åsa", "Zeta" }));
+    EXPECT_EQ(sorted(books, BookSortOption::Title, english), QStringList({ "Anna", "Åsa", "Zeta" }));
 }
 
 TEST(FilteredBooksTest, stepsCombine)
@@ -170,7 +176,7 @@ TEST(FilteredBooksTest, stepsCombine)
         makeBook(missingBookDataTitle, "", QStringLiteral("History")),
         makeBook("Ancient Rome", "Someone", QStringLiteral("History")) };
     EXPECT_EQ(titlesOf(filteredBooks(
-                  books, true, QStringLiteral("History"), QStringLiteral("rome"), BookSortOption::title, english)),
+                  books, true, QStringLiteral("History"), QStringLiteral("rome"), BookSortOption::Title, english)),
         QStringList({ "Ancient Rome", "History of Rome" }));
 }
 

@@ -49,8 +49,8 @@ TEST(BookExport, WritesOnlyTheGivenAnnotationsNumberedByPosition)
     EXPECT_TRUE(text.contains("[2] Highlight\n\n\"Simplify, simplify.\"\n\n"));
     EXPECT_FALSE(text.contains("[3]"));
     EXPECT_EQ(csv(book, subset).count('\n'), 1 + 2 + 1); // header, two rows, one line break inside a text
-    EXPECT_EQ(exportText(book, subset, ExportFormat::markdown), markdown(book, subset));
-    EXPECT_EQ(exportText(book, subset, ExportFormat::csv), csv(book, subset));
+    EXPECT_EQ(exportText(book, subset, ExportFormat::Markdown), markdown(book, subset));
+    EXPECT_EQ(exportText(book, subset, ExportFormat::Csv), csv(book, subset));
 }
 
 TEST(BookExport, CsvDatesFollowTheZone)
@@ -72,32 +72,37 @@ TEST(ExportFormatTest, NamesExtensionsAndSymbols)
     };
     // The numbers are stored (the sheet's format index): new formats only ever come last.
     const Case cases[] = {
-        { ExportFormat::markdown, 0, "Markdown", "md", "doc.richtext", "text/markdown" },
-        { ExportFormat::plainText, 1, "Plain Text", "txt", "doc.text", "text/plain" },
-        { ExportFormat::csv, 2, "CSV", "csv", "tablecells", "text/csv" },
-        { ExportFormat::json, 3, "JSON", "json", "curlybraces", "application/json" },
-        { ExportFormat::html, 4, "HTML", "html", "chevron.left.forwardslash.chevron.right", "text/html" },
+        { ExportFormat::Markdown, 0, "Markdown", "md", "doc.richtext", "text/markdown" },
+        { ExportFormat::PlainText, 1, "Plain Text", "txt", "doc.text", "text/plain" },
+        { ExportFormat::Csv, 2, "CSV", "csv", "tablecells", "text/csv" },
+        { ExportFormat::Json, 3, "JSON", "json", "curlybraces", "application/json" },
+        { ExportFormat::Html, 4, "HTML", "html", "chevron.left.forwardslash.chevron.right", "text/html" },
     };
-    ASSERT_EQ(allExportFormats().size(), 5);
+    ASSERT_EQ(optionValues<ExportFormat>().size(), 5);
     for (int i = 0; i < 5; ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(allExportFormats()[i], c.format);
+        EXPECT_EQ(optionValues<ExportFormat>()[i], c.format);
         EXPECT_EQ(int(c.format), c.value);
-        EXPECT_EQ(displayName(c.format), c.name);
+        EXPECT_EQ(optionEnglishLabel(c.format), c.name);
         EXPECT_EQ(fileExtension(c.format), c.extension);
-        EXPECT_EQ(symbolName(c.format), c.symbol);
+        EXPECT_EQ(optionSymbol(c.format), c.symbol);
         EXPECT_EQ(contentType(c.format), c.type);
-        EXPECT_EQ(exportFormatFromDisplayName(c.name), c.format);
+        // The command line takes the name or the extension; old stored forms are the labels.
+        EXPECT_EQ(exportFormatNamed(optionName(c.format)), c.format);
+        EXPECT_EQ(exportFormatNamed(c.extension), c.format);
+        EXPECT_EQ(optionFromStored<ExportFormat>(QString::fromUtf8(c.name)), c.format);
     }
-    EXPECT_EQ(exportFormatFromDisplayName("markdown"), std::nullopt);
+    EXPECT_EQ(optionName(ExportFormat::PlainText), "text");
+    EXPECT_EQ(exportFormatNamed("Markdown"), std::nullopt);
+    EXPECT_EQ(exportFormatNamed("pdf"), std::nullopt);
 }
 
 TEST(BookExport, JsonAndHtmlMatchTheirGoldenFiles)
 {
     test::PinnedLocale pinned("en_US", "Europe/Berlin");
     const Book book = test::walden();
-    test::expectMatchesGolden("walden.json", exportText(book, book.annotations, ExportFormat::json));
-    test::expectMatchesGolden("walden.html", exportText(book, book.annotations, ExportFormat::html));
+    test::expectMatchesGolden("walden.json", exportText(book, book.annotations, ExportFormat::Json));
+    test::expectMatchesGolden("walden.html", exportText(book, book.annotations, ExportFormat::Html));
     test::expectMatchesGolden("untitled.html", htmlExport(test::untitled(), {}));
 }
 
@@ -166,9 +171,9 @@ TEST(BookExport, CsvDatesInIso8601OnlyWhenAsked)
     EXPECT_TRUE(iso.contains("\"1\",\"Highlight\",\"Simplify, simplify.\",\"\",\"2025-03-01T08:30:00Z\",\"2\"\n"))
         << iso.toStdString();
     EXPECT_TRUE(iso.contains("\"4\",\"Deleted/Unknown\",\"\",\"\",\"\",\"0\"\n")); // still empty without a date
-    EXPECT_EQ(exportText(book, book.annotations, ExportFormat::csv, { .isoDates = true }), iso);
+    EXPECT_EQ(exportText(book, book.annotations, ExportFormat::Csv, { .isoDates = true }), iso);
     // Off by default: the locale's style, byte for byte as before.
-    EXPECT_EQ(csv(book, book.annotations), exportText(book, book.annotations, ExportFormat::csv));
+    EXPECT_EQ(csv(book, book.annotations), exportText(book, book.annotations, ExportFormat::Csv));
     EXPECT_TRUE(csv(book, book.annotations).contains("\"Mar 1, 2025, 12:30 AM\""));
 }
 
@@ -182,18 +187,18 @@ TEST(SuggestedFileName, PartsForFilteredExportsAndUnsafeCharacters)
         const char* expected;
     };
     const Case cases[] = {
-        { "Walden", 12, 12, "All Types", "All Time", "", ExportFormat::markdown, "Walden - Annotations.md" },
-        { "Walden", 3, 12, "All Types", "Last 7 Days", "pond", ExportFormat::csv,
+        { "Walden", 12, 12, "All Types", "All Time", "", ExportFormat::Markdown, "Walden - Annotations.md" },
+        { "Walden", 3, 12, "", "Last 7 Days", "pond", ExportFormat::Csv,
             "Walden - Last 7 Days - Filtered - Annotations.csv" },
-        { "Walden", 3, 12, "Note", "All Time", "", ExportFormat::plainText, "Walden - Note - Annotations.txt" },
-        { "Walden", 3, 12, "Highlight", "Last Year", "x", ExportFormat::markdown,
+        { "Walden", 3, 12, "Note", "", "", ExportFormat::PlainText, "Walden - Note - Annotations.txt" },
+        { "Walden", 3, 12, "Highlight", "Last Year", "x", ExportFormat::Markdown,
             "Walden - Highlight - Last Year - Filtered - Annotations.md" },
         // A filter that still exports every annotation names nothing.
-        { "Walden", 12, 12, "Highlight", "Last Year", "x", ExportFormat::markdown, "Walden - Annotations.md" },
+        { "Walden", 12, 12, "Highlight", "Last Year", "x", ExportFormat::Markdown, "Walden - Annotations.md" },
         // Hide-copied alone filters without naming anything.
-        { "Walden", 5, 12, "All Types", "All Time", "", ExportFormat::markdown, "Walden - Annotations.md" },
-        { "", 1, 1, "All Types", "All Time", "", ExportFormat::markdown, "Unknown Title - Annotations.md" },
-        { "Part 1/2: Dawn", 1, 1, "All Types", "All Time", "", ExportFormat::csv, "Part 1-2- Dawn - Annotations.csv" },
+        { "Walden", 5, 12, "All Types", "All Time", "", ExportFormat::Markdown, "Walden - Annotations.md" },
+        { "", 1, 1, "All Types", "All Time", "", ExportFormat::Markdown, "Unknown Title - Annotations.md" },
+        { "Part 1/2: Dawn", 1, 1, "All Types", "All Time", "", ExportFormat::Csv, "Part 1-2- Dawn - Annotations.csv" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(suggestedFileName(c.title, c.exported, c.total, c.type, c.date, c.search, c.format), c.expected)

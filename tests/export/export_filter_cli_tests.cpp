@@ -108,9 +108,9 @@ protected:
 
 TEST_F(ExportFilterCliTest, BookOptionsAreThePanesFilters)
 {
-    const auto filter = [](QString type, QString range, QString search, bool hideCopied) {
+    const auto filter = [](std::optional<std::int64_t> kind, DateRange range, QString search, bool hideCopied) {
         AnnotationFilter f;
-        f.selectedType = type;
+        f.kind = kind;
         f.dateRange = range;
         f.searchText = search;
         f.hideCopiedHighlights = hideCopied;
@@ -122,21 +122,22 @@ TEST_F(ExportFilterCliTest, BookOptionsAreThePanesFilters)
         std::optional<AnnotationSortOption> sort;
     } cases[] = {
         { {}, {}, std::nullopt },
-        { { "--type", "highlight" }, filter("Highlight", "All Time", "", false), std::nullopt },
-        { { "--type", "Note with Highlight" }, filter("Note with Highlight", "All Time", "", false), std::nullopt },
-        { { "--type", "note" }, filter("Note", "All Time", "", false), std::nullopt },
-        { { "--since", "7" }, filter("All Types", "Last 7 Days", "", false), std::nullopt },
-        { { "--since", "30" }, filter("All Types", "Last 30 Days", "", false), std::nullopt },
-        { { "--since", "90" }, filter("All Types", "Last 3 Months", "", false), std::nullopt },
-        { { "--since", "365" }, filter("All Types", "Last Year", "", false), std::nullopt },
-        { { "--search", "POND" }, filter("All Types", "All Time", "POND", false), std::nullopt },
-        { { "--hide-copied" }, filter("All Types", "All Time", "", true), std::nullopt },
-        { { "--sort", "textAZ" }, {}, AnnotationSortOption::textAZ },
-        { { "--sort", "Date (Oldest)" }, {}, AnnotationSortOption::dateOldest },
+        { { "--type", "highlight" }, filter(AnnotationKind::highlight, DateRange::AllTime, "", false), std::nullopt },
+        { { "--type", "Note with Highlight" }, filter(AnnotationKind::noteWithHighlight, DateRange::AllTime, "", false),
+            std::nullopt },
+        { { "--type", "note" }, filter(AnnotationKind::note, DateRange::AllTime, "", false), std::nullopt },
+        { { "--since", "7" }, filter(std::nullopt, DateRange::Last7Days, "", false), std::nullopt },
+        { { "--since", "30" }, filter(std::nullopt, DateRange::Last30Days, "", false), std::nullopt },
+        { { "--since", "90" }, filter(std::nullopt, DateRange::Last3Months, "", false), std::nullopt },
+        { { "--since", "365" }, filter(std::nullopt, DateRange::LastYear, "", false), std::nullopt },
+        { { "--search", "POND" }, filter(std::nullopt, DateRange::AllTime, "POND", false), std::nullopt },
+        { { "--hide-copied" }, filter(std::nullopt, DateRange::AllTime, "", true), std::nullopt },
+        { { "--sort", "textAZ" }, {}, AnnotationSortOption::TextAZ },
+        { { "--sort", "Date (Oldest)" }, {}, AnnotationSortOption::DateOldest },
         { { "--type", "highlight", "--since", "365", "--search", "o", "--sort", "dateNewest" },
-            filter("Highlight", "Last Year", "o", false), AnnotationSortOption::dateNewest },
-        { { "--hide-copied", "--sort", "textZA", "--since", "90" }, filter("All Types", "Last 3 Months", "", true),
-            AnnotationSortOption::textZA },
+            filter(AnnotationKind::highlight, DateRange::LastYear, "o", false), AnnotationSortOption::DateNewest },
+        { { "--hide-copied", "--sort", "textZA", "--since", "90" },
+            filter(std::nullopt, DateRange::Last3Months, "", true), AnnotationSortOption::TextZA },
     };
     const Book& walden = book("walden");
     for (const auto& c : cases) {
@@ -161,21 +162,21 @@ TEST_F(ExportFilterCliTest, AllOptionsAreTheSidebarsFilters)
         BookSortOption sort;
         bool orphans;
     } cases[] = {
-        { {}, allGenresEntry, "", BookSortOption::annotationCount, false },
-        { { "--genre", "Philosophy" }, "Philosophy", "", BookSortOption::annotationCount, false },
-        { { "--search", "thoreau" }, allGenresEntry, "thoreau", BookSortOption::annotationCount, false },
-        { { "--search", "MO" }, allGenresEntry, "MO", BookSortOption::annotationCount, false },
-        { { "--sort", "title" }, allGenresEntry, "", BookSortOption::title, false },
-        { { "--sort", "Most Recent" }, allGenresEntry, "", BookSortOption::mostRecent, false },
-        { { "--sort", "oldest", "--genre", "Philosophy" }, "Philosophy", "", BookSortOption::oldest, false },
-        { { "--include-orphans", "--sort", "authorDesc" }, allGenresEntry, "", BookSortOption::authorDesc, true },
+        { {}, allGenresEntry, "", BookSortOption::AnnotationCount, false },
+        { { "--genre", "Philosophy" }, "Philosophy", "", BookSortOption::AnnotationCount, false },
+        { { "--search", "thoreau" }, allGenresEntry, "thoreau", BookSortOption::AnnotationCount, false },
+        { { "--search", "MO" }, allGenresEntry, "MO", BookSortOption::AnnotationCount, false },
+        { { "--sort", "title" }, allGenresEntry, "", BookSortOption::Title, false },
+        { { "--sort", "Most Recent" }, allGenresEntry, "", BookSortOption::MostRecent, false },
+        { { "--sort", "oldest", "--genre", "Philosophy" }, "Philosophy", "", BookSortOption::Oldest, false },
+        { { "--include-orphans", "--sort", "authorDesc" }, allGenresEntry, "", BookSortOption::AuthorDesc, true },
     };
     for (const auto& c : cases) {
         const QList<Book> shown
             = filteredBooks(c.orphans ? library : withoutOrphans(), false, c.genre, c.search, c.sort);
         const CliRun result = run(QStringList { "export", "--all", "--format", "json" } + c.options);
         ASSERT_EQ(result.exitCode, 0) << c.options.join(' ').toStdString() << result.err.toStdString();
-        EXPECT_EQ(QString::fromUtf8(result.out), combinedText(shown, ExportFormat::json))
+        EXPECT_EQ(QString::fromUtf8(result.out), combinedText(shown, ExportFormat::Json))
             << c.options.join(' ').toStdString();
         EXPECT_FALSE(shown.isEmpty());
     }

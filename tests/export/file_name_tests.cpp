@@ -36,7 +36,7 @@ TEST(FileName, RefusedCharactersBecomeDashes)
         { QString(QChar(0xD800)) + QStringLiteral(" lone"), "- lone - Annotations.md" },
     };
     for (const auto& c : cases) {
-        const QString name = suggestedFileName(c.title, 1, 1, "All Types", "All Time", "", ExportFormat::markdown);
+        const QString name = suggestedFileName(c.title, 1, 1, "All Types", "All Time", "", ExportFormat::Markdown);
         EXPECT_EQ(name, QString::fromUtf8(c.expected)) << c.expected;
     }
 }
@@ -59,8 +59,8 @@ TEST(FileName, LongTitlesAreCutTo255BytesKeepingTheEndWhole)
     for (const auto& c : cases) {
         for (const auto& [exported, type, date, search, format, tail] : {
                  std::tuple {
-                     1, "All Types", "All Time", "", ExportFormat::markdown, QStringLiteral(" - Annotations.md") },
-                 std::tuple { 0, "Note", "Last 7 Days", "pond", ExportFormat::csv,
+                     1, "All Types", "All Time", "", ExportFormat::Markdown, QStringLiteral(" - Annotations.md") },
+                 std::tuple { 0, "Note", "Last 7 Days", "pond", ExportFormat::Csv,
                      QStringLiteral(" - Note - Last 7 Days - Filtered - Annotations.csv") },
              }) {
             const QString name = suggestedFileName(c.title, exported, 1, type, date, search, format);
@@ -70,7 +70,7 @@ TEST(FileName, LongTitlesAreCutTo255BytesKeepingTheEndWhole)
             EXPECT_TRUE(decodesWhole(name)) << name.toStdString();
             const QString head = name.chopped(tail.size());
             EXPECT_TRUE(
-                suggestedFileName(c.title, 1, 1, "All Types", "All Time", "", ExportFormat::markdown).startsWith(head));
+                suggestedFileName(c.title, 1, 1, "All Types", "All Time", "", ExportFormat::Markdown).startsWith(head));
             // No grapheme is cut in two: the head ends where the title has a boundary.
             if (c.title.startsWith(family)) {
                 EXPECT_EQ(head.size() % family.size(), 0) << head.size();
@@ -82,7 +82,7 @@ TEST(FileName, LongTitlesAreCutTo255BytesKeepingTheEndWhole)
     }
     // A title that fits is not touched; the limit is bytes, not characters.
     const QString fits = QString(255 - 17, u'a');
-    EXPECT_EQ(suggestedFileName(fits, 1, 1, "All Types", "All Time", "", ExportFormat::markdown).toUtf8().size(), 255);
+    EXPECT_EQ(suggestedFileName(fits, 1, 1, "All Types", "All Time", "", ExportFormat::Markdown).toUtf8().size(), 255);
     EXPECT_EQ(fittedFileName(QString(300, u'a'), QString(300, u'b')).toUtf8().size(), 255);
 }
 
@@ -97,7 +97,7 @@ TEST(FileName, EveryNameIsOneTheFileSystemTakes)
         QStringLiteral("CON: <the> \"best\" | worst? * \\ /"),
     };
     for (const QString& title : hostile) {
-        const QString name = suggestedFileName(title, 1, 1, "All Types", "All Time", "", ExportFormat::markdown);
+        const QString name = suggestedFileName(title, 1, 1, "All Types", "All Time", "", ExportFormat::Markdown);
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString() << ": " << file.errorString().toStdString();
         file.close();

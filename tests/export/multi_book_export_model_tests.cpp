@@ -34,7 +34,7 @@ TEST_F(MultiBookExportModelTest, StartsWithEveryBookTickedAndMarkdown)
     EXPECT_FALSE(model.canSelectAll());
     EXPECT_TRUE(model.canDeselectAll());
     EXPECT_TRUE(model.canExport());
-    EXPECT_EQ(model.format(), ExportFormat::markdown);
+    EXPECT_EQ(model.format(), ExportFormat::Markdown);
     EXPECT_EQ(model.suggestedFileName(), "Library Annotations.md");
 
     EXPECT_EQ(value(0, MultiBookExportModel::TitleRole), "Walden");
@@ -61,16 +61,16 @@ TEST_F(MultiBookExportModelTest, TicksDriveTheSummaryButtonsAndText)
     EXPECT_GE(changed.count(), 3);
 
     // The selection keeps the list's order, whatever order the ticks came in.
-    model.setFormat(ExportFormat::plainText);
+    model.setFormat(ExportFormat::PlainText);
     EXPECT_EQ(model.suggestedFileName(), "Library Annotations.txt");
-    EXPECT_EQ(model.combinedText(), combinedText({ test::walden(), test::untitled() }, ExportFormat::plainText));
+    EXPECT_EQ(model.combinedText(), combinedText({ test::walden(), test::untitled() }, ExportFormat::PlainText));
 
     model.selectAll();
     EXPECT_EQ(model.selectedBookCount(), 3);
-    model.setFormatIndex(2);
-    EXPECT_EQ(model.format(), ExportFormat::csv);
-    model.setFormatIndex(7);
-    EXPECT_EQ(model.format(), ExportFormat::csv);
+    model.setFormat(ExportFormat::Csv);
+    EXPECT_EQ(model.format(), ExportFormat::Csv);
+    model.setFormat(ExportFormat(7)); // names no format: ignored
+    EXPECT_EQ(model.format(), ExportFormat::Csv);
 }
 
 TEST_F(MultiBookExportModelTest, ExportWritesTheFileOrReportsWhyAndKeepsTheSelection)
@@ -82,7 +82,7 @@ TEST_F(MultiBookExportModelTest, ExportWritesTheFileOrReportsWhyAndKeepsTheSelec
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(
-        QString::fromUtf8(file.readAll()), combinedText({ test::walden(), test::untitled() }, ExportFormat::markdown));
+        QString::fromUtf8(file.readAll()), combinedText({ test::walden(), test::untitled() }, ExportFormat::Markdown));
 
     const QString error = model.exportTo(folder.filePath("missing/out.md"));
     EXPECT_TRUE(error.contains("missing/out.md")) << error.toStdString();

@@ -14,8 +14,8 @@ Item {
     property alias cardList: cardList
 
     // The export waiting for its destination.
-    property int pendingScope: -1
-    property int pendingFormat: -1
+    property int pendingScope: ExportScope.All
+    property int pendingFormat: ExportFormat.Markdown
     // The card a Shift-click extends the selection from: the one toggled last.
     property int selectionAnchor: -1
 
@@ -84,20 +84,18 @@ Item {
         }
     }
 
-    // The menu lists the scopes that apply right now, each with the three formats.
+    // The menu lists the scopes that apply right now, each with every format.
     function buildExportMenu() {
         const menu = exportMenu.menu
         while (menu.count > 0)
             menu.takeItem(0).destroy()
-        const sections = pane.exportScopes
-        const names = controller.exportFormatNames
-        const symbols = controller.exportFormatSymbols
-        sections.forEach((section, i) => {
+        const formats = controller.exportFormatOptions
+        pane.exportScopes.forEach((section, i) => {
             if (i > 0)
                 menu.addItem(exportSeparator.createObject(menu))
             menu.addItem(exportHeader.createObject(menu, { text: section.title, objectName: "exportHeader" + section.scope }))
-            names.forEach((name, format) => menu.addItem(exportItem.createObject(menu, {
-                text: qsTranslate("Labels", name), symbol: symbols[format], scope: section.scope, format: format })))
+            formats.values.forEach(format => menu.addItem(exportItem.createObject(menu, {
+                text: formats.label(format), symbol: formats.symbol(format), scope: section.scope, format: format })))
         })
     }
 
@@ -318,10 +316,10 @@ Item {
                     systemImage: "line.3.horizontal.decrease"
                     title: qsTr("Filter by type")
                     pickerTitle: qsTr("Type")
-                    value: root.pane ? root.pane.selectedAnnotationType : ""
+                    value: root.pane ? root.pane.annotationType : Filter.AllTypes
                     isActive: root.pane !== null && root.pane.typeFilterActive
-                    options: root.pane ? root.pane.availableTypes : []
-                    onPicked: (v) => root.pane.selectedAnnotationType = v
+                    options: root.pane ? root.pane.typeOptions : null
+                    onPicked: (v) => root.pane.annotationType = v
                 }
                 FilterPopup {
                     id: datePopup
@@ -329,10 +327,10 @@ Item {
                     systemImage: "calendar"
                     title: qsTr("Filter by date")
                     pickerTitle: qsTr("Date Range")
-                    value: root.pane ? root.pane.selectedDateRange : ""
+                    value: root.pane ? root.pane.dateRange : Filter.AllTime
                     isActive: root.pane !== null && root.pane.dateFilterActive
-                    options: root.pane ? root.pane.dateRangeOptions : []
-                    onPicked: (v) => root.pane.selectedDateRange = v
+                    options: root.pane ? root.pane.dateRangeOptions : null
+                    onPicked: (v) => root.pane.dateRange = v
                 }
                 FilterPopup {
                     id: sortPopup
@@ -340,15 +338,9 @@ Item {
                     systemImage: "arrow.up.arrow.down"
                     title: qsTr("Sort annotations")
                     pickerTitle: qsTr("Sort by")
-                    value: root.pane ? root.pane.annotationSortName : ""
-                    options: {
-                        if (!root.pane)
-                            return []
-                        const names = root.pane.sortOptionNames
-                        const symbols = root.pane.sortOptionSymbols
-                        return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
-                    }
-                    onPicked: (name, index) => root.pane.annotationSort = index
+                    value: root.pane ? root.pane.annotationSort : Sort.DateNewest
+                    options: root.pane ? root.pane.sortOptions : null
+                    onPicked: (v) => root.pane.annotationSort = v
                 }
                 MenuButton {
                     id: selectMenu

@@ -233,10 +233,10 @@ Item {
                 SegmentedControl {
                     objectName: "sourcePicker"
                     accessibleName: qsTr("Source")
-                    options: [QT_TRANSLATE_NOOP("Labels", "Apple Books"), QT_TRANSLATE_NOOP("Labels", "Backup")]
-                    currentIndex: LibraryStore.dataSource
+                    optionModel: LibraryStore.sourceOptions
+                    currentIndex: optionModel.indexOf(LibraryStore.dataSource)
                     help: qsTr("Switch between live Apple Books data and your backup. Use Backup to view highlights from books removed from Apple Books.")
-                    onActivated: (index) => LibraryStore.switchDataSource(index)
+                    onActivated: (index) => LibraryStore.switchDataSource(optionModel.valueAt(index))
                 }
                 ToolbarButton {
                     objectName: "statisticsButton"
@@ -256,7 +256,7 @@ Item {
                     objectName: "refreshButton"
                     text: qsTr("Refresh")
                     symbol: "arrow.clockwise"
-                    help: LibraryStore.dataSource === 1 ? qsTr("Reload the library from Backup") : qsTr("Reload the library from Apple Books")
+                    help: LibraryStore.dataSource === DataSource.Backup ? qsTr("Reload the library from Backup") : qsTr("Reload the library from Apple Books")
                     onClicked: LibraryStore.loadLibrary(false)
                 }
             }

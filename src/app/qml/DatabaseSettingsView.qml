@@ -75,12 +75,9 @@ ScrollView {
                 SymbolPicker {
                     objectName: "dataSourcePicker"
                     accessibleName: qsTr("Data Source")
-                    options: [
-                        { text: QT_TRANSLATE_NOOP("Labels", "Apple Books"), symbol: "book" },
-                        { text: QT_TRANSLATE_NOOP("Labels", "Backup"), symbol: "externaldrive.badge.timemachine" }
-                    ]
-                    currentIndex: root.database ? root.database.dataSource : 0
-                    onActivated: index => dbModel.chooseDataSource(index)
+                    optionModel: root.database ? root.database.sourceOptions : null
+                    currentIndex: root.database ? optionModel.indexOf(root.database.dataSource) : 0
+                    onActivated: index => dbModel.chooseDataSource(optionModel.valueAt(index))
                 }
             }
             FormRow {

@@ -12,15 +12,16 @@ Item {
     property var librarySearch
     property alias list: list
     property alias searchField: search
-    // 0 Books (titles and authors), 1 Highlights (every passage and note).
-    property int scope: 0
-    readonly property bool searchingHighlights: scope === 1
+    // Books: titles and authors; Highlights: every passage and note. In the picker's order.
+    enum SearchScope { Books, Highlights }
+    property int scope: LibrarySidebarView.Books
+    readonly property bool searchingHighlights: scope === LibrarySidebarView.Highlights
     // A highlight result was chosen (its row in librarySearch).
     signal resultChosen(int row)
 
     // Ctrl+Shift+F: the Highlights scope with the search field ready to type in.
     function searchHighlights() {
-        scope = 1
+        scope = LibrarySidebarView.Highlights
         search.field.forceActiveFocus()
         search.field.selectAll()
     }
@@ -102,7 +103,7 @@ Item {
                     pickerTitle: qsTr("Genre")
                     value: root.library ? root.library.selectedGenre : ""
                     isActive: root.library !== undefined && root.library.genreFilterActive
-                    options: root.library ? root.library.availableGenres : []
+                    options: root.library ? root.library.genreOptions : null
                     onPicked: (genre) => root.library.selectedGenre = genre
                     Layout.maximumWidth: (root.width - 30) / 2
                 }
@@ -112,15 +113,9 @@ Item {
                     systemImage: "arrow.up.arrow.down"
                     title: qsTr("Sort books")
                     pickerTitle: qsTr("Sort by")
-                    value: root.library ? root.library.sortOptionName : ""
-                    options: {
-                        if (!root.library)
-                            return []
-                        const names = root.library.sortOptionNames
-                        const symbols = root.library.sortOptionSymbols
-                        return names.map((n, i) => ({ text: n, symbol: symbols[i] }))
-                    }
-                    onPicked: (name, index) => root.library.sortOption = index
+                    value: root.library ? root.library.sortOption : Sort.MostRecent
+                    options: root.library ? root.library.sortOptions : null
+                    onPicked: (v) => root.library.sortOption = v
                 }
             }
         }

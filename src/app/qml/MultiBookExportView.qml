@@ -73,9 +73,9 @@ Sheet {
                 objectName: "formatPicker"
                 accessibleName: qsTr("Format")
                 Layout.fillWidth: true
-                options: exportModel.formatNames.map((name, i) => ({ text: name, symbol: exportModel.formatSymbols[i] }))
-                currentIndex: exportModel.format
-                onActivated: index => exportModel.format = index
+                optionModel: exportModel.formatOptions
+                currentIndex: optionModel.indexOf(exportModel.format)
+                onActivated: index => exportModel.format = optionModel.valueAt(index)
             }
         }
 

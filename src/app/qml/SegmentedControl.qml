@@ -3,13 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pagelark
 
-// A segmented picker: one pressed-in segment among `options`. Tab reaches the current segment,
+// A segmented picker: one pressed-in segment among `options` (English texts, shown through the
+// "Labels" translation context) or the rows of `optionModel`. Tab reaches the current segment,
 // Left and Right choose the neighbour.
-// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
-// are shown through the "Labels" translation context.
 Rectangle {
     id: root
     property var options: []
+    property OptionListModel optionModel: null
+    readonly property var labels: optionModel ? optionModel.values.map(v => optionModel.label(v))
+                                              : options.map(text => qsTranslate("Labels", text))
     property int currentIndex: 0
     property string help
     // What a screen reader calls the group.
@@ -30,7 +32,7 @@ Rectangle {
     ToolTip.delay: 600
 
     function step(delta) {
-        const next = Math.max(0, Math.min(options.length - 1, currentIndex + delta))
+        const next = Math.max(0, Math.min(labels.length - 1, currentIndex + delta))
         if (next !== currentIndex) {
             // The keyboard moves first: a segment that has it keeps its Tab stop.
             const segment = segments.itemAt(next)
@@ -46,7 +48,7 @@ Rectangle {
         spacing: 2
         Repeater {
             id: segments
-            model: root.options
+            model: root.labels
             // Radio buttons to assistive technology: one of a group, the chosen one checked.
             delegate: RadioButton {
                 id: segment
@@ -59,7 +61,7 @@ Rectangle {
                 hoverEnabled: true
                 // Only the chosen segment is a Tab stop; the arrows move between them.
                 focusPolicy: current ? Qt.TabFocus : Qt.NoFocus
-                text: qsTranslate("Labels", modelData)
+                text: modelData
                 checked: current
                 padding: 0
                 indicator: null

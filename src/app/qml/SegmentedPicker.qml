@@ -5,11 +5,16 @@ import Pagelark
 
 // Mutually exclusive segments, each a label with an optional symbol: `options` is a list of
 // { text, symbol }. Tab reaches the current segment, Left and Right choose the neighbour.
-// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
-// are shown through the "Labels" translation context.
+// Option texts are in English, shown through the "Labels" translation context; `optionModel`, when
+// given, supplies the entries instead.
 Rectangle {
     id: root
     property var options: []
+    property OptionListModel optionModel: null
+    // { text, symbol } in the user's language.
+    readonly property var entries: optionModel
+        ? optionModel.values.map(v => ({ text: optionModel.label(v), symbol: optionModel.symbol(v) }))
+        : options.map(o => ({ text: qsTranslate("Labels", o.text), symbol: o.symbol || "" }))
     property int currentIndex: 0
     property string accessibleName
     signal activated(int index)
@@ -24,7 +29,7 @@ Rectangle {
     Accessible.name: accessibleName
 
     function choose(index) {
-        if (index < 0 || index >= options.length || index === currentIndex)
+        if (index < 0 || index >= entries.length || index === currentIndex)
             return
         // The keyboard moves first (if it is on the picker): a segment that has it keeps its
         // Tab stop.
@@ -43,7 +48,7 @@ Rectangle {
         spacing: 2
         Repeater {
             id: repeater
-            model: root.options
+            model: root.entries
             // Radio buttons to assistive technology: one of a group, the chosen one checked.
             delegate: RadioButton {
                 id: segment
@@ -51,7 +56,7 @@ Rectangle {
                 required property int index
                 readonly property bool current: root.currentIndex === index
                 objectName: root.objectName.length > 0 ? root.objectName + "Segment" + index : ""
-                text: qsTranslate("Labels", modelData.text)
+                text: modelData.text
                 checked: current
                 padding: 0
                 indicator: null

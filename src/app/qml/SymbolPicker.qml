@@ -4,14 +4,19 @@ import QtQuick.Layouts
 import Pagelark
 
 // A menu picker whose entries may carry a symbol: `options` is a list of { text, symbol }.
-// Option texts may be values the app keeps in English (sorts, filters, formats, sources): they
-// are shown through the "Labels" translation context.
+// Option texts are in English, shown through the "Labels" translation context; `optionModel`, when
+// given, supplies the entries instead.
 ComboBox {
     id: root
     property var options: []
+    property OptionListModel optionModel: null
+    // { text, symbol } in the user's language.
+    readonly property var entries: optionModel
+        ? optionModel.values.map(v => ({ text: optionModel.label(v), symbol: optionModel.symbol(v) }))
+        : options.map(o => ({ text: qsTranslate("Labels", o.text), symbol: o.symbol || "" }))
 
     implicitWidth: 150
-    model: options
+    model: entries
     textRole: "text"
     Accessible.name: accessibleName
     // What a screen reader calls the picker (its row's label).
@@ -26,7 +31,7 @@ ComboBox {
         readonly property color ink: highlighted ? palette.highlightedText : Theme.text
         width: root.popup.width
         highlighted: root.highlightedIndex === index
-        Accessible.name: qsTranslate("Labels", modelData.text)
+        Accessible.name: modelData.text
         contentItem: RowLayout {
             spacing: 6
             Symbol {
@@ -37,7 +42,7 @@ ComboBox {
             }
             Text {
                 Layout.fillWidth: true
-                text: qsTranslate("Labels", option.modelData.text)
+                text: option.modelData.text
                 font.pixelSize: Theme.body
                 color: option.ink
                 elide: Text.ElideRight
@@ -48,7 +53,7 @@ ComboBox {
         spacing: 6
         Item { implicitWidth: 4 }
         Symbol {
-            readonly property var current: root.currentIndex >= 0 && root.currentIndex < root.options.length ? root.options[root.currentIndex] : null
+            readonly property var current: root.currentIndex >= 0 && root.currentIndex < root.entries.length ? root.entries[root.currentIndex] : null
             visible: current !== null && (current.symbol || "").length > 0
             name: current ? (current.symbol || "") : ""
             size: 13
@@ -56,7 +61,7 @@ ComboBox {
         }
         Text {
             Layout.fillWidth: true
-            text: qsTranslate("Labels", root.displayText)
+            text: root.displayText
             font.pixelSize: Theme.body
             color: Theme.text
             elide: Text.ElideRight
