@@ -408,6 +408,6 @@ TEST(AnnotationListIndexTest, eachDateOrderFollowsFromTheOtherAsASortGivesIt)
         const AnnotationListIndex sorted(annotations, text);
         const AnnotationListIndex derived(annotations, text);
         derived.order(first);
-        EXPECT_EQ(derived.order(second), sorted.order(second)) << caseName(second).toStdString();
+        EXPECT_EQ(derived.order(second), sorted.order(second)) << optionName(second).toStdString();
     }
 }
