@@ -36,6 +36,8 @@ struct BackupSummary {
     int books = 0;
     int annotations = 0;
     int removedAnnotations = 0; // with `removedSince`
+
+    bool operator==(const BackupSummary&) const = default;
 };
 
 // The decoded PagelarkBackup.json.
