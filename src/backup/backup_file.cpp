@@ -11,10 +11,12 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -35,6 +37,11 @@ int BackupFile::removedAnnotationCount() const
         for (const AnnotationRecord& annotation : book.annotations)
             total += annotation.removedSince ? 1 : 0;
     return total;
+}
+
+BackupSummary BackupFile::summary() const
+{
+    return { lastUpdated, int(books.size()), annotationCount(), removedAnnotationCount() };
 }
 
 namespace {
@@ -167,20 +174,32 @@ public:
         m_writer.EndObject();
     }
 
-    void file(const BackupFile& f)
+    // A file in three steps, so its books can be written one at a time as they come.
+    void begin(std::int64_t version, const std::optional<QDateTime>& lastUpdated)
     {
         m_writer.StartObject();
-        member("version", f.version);
-        if (f.lastUpdated)
-            member("lastUpdated", backupDateText(*f.lastUpdated));
+        member("version", version);
+        member("lastUpdated", lastUpdated);
         key("books");
         m_writer.StartObject();
-        for (auto it = f.books.cbegin(); it != f.books.cend(); ++it) {
-            string(it.key());
-            book(it.value());
-        }
+    }
+    void entry(const QString& name, const BackupBook& b)
+    {
+        string(name);
+        book(b);
+    }
+    void end()
+    {
         m_writer.EndObject();
         m_writer.EndObject();
+    }
+
+    void file(const BackupFile& f)
+    {
+        begin(f.version, f.lastUpdated);
+        for (auto it = f.books.cbegin(); it != f.books.cend(); ++it)
+            entry(it.key(), it.value());
+        end();
     }
 
 private:
@@ -220,6 +239,9 @@ class Decoder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoder> 
 public:
     BackupFile file;
     QString problem;
+    // When set, each book goes here (under its member name) as soon as it has been read whole,
+    // instead of into `file`; false stops the read.
+    std::function<bool(const QString& name, BackupBook& book)> onBook;
 
     explicit Decoder(const QList<Book>* live = nullptr)
     {
@@ -227,6 +249,8 @@ public:
             for (const Book& book : *live)
                 m_live.insert(book.assetId, &book);
     }
+
+    bool versionSeen() const { return m_rootSeen & bit(Field::version); }
 
     bool Null() { return skipped() || scalar(Value::null); }
     bool Bool(bool) { return skipped() || fail("true/false value"); }
@@ -374,8 +398,13 @@ public:
             if ((m_seen & required) != required)
                 return invalid(QCoreApplication::translate(
                     "BackupFile", "A book lacks its assetId, title, author or annotations."));
-            if (!addBook())
+            if (onBook) {
+                m_movedKeys.clear();
+                if (!onBook(m_bookKey, m_book))
+                    return false;
+            } else if (!addBook()) {
                 return false;
+            }
             m_level = Level::books;
             return true;
         }
@@ -762,18 +791,25 @@ private:
     bool m_ended = false;
 };
 
+// Runs `decoder` over the document; why it is not a valid backup, or an empty string.
+template <typename Stream> QString parse(Stream& stream, Decoder& decoder)
+{
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, decoder);
+    if (!result.IsError())
+        return {};
+    if (!decoder.problem.isEmpty())
+        return decoder.problem;
+    return QCoreApplication::translate("BackupFile", "The backup is not valid JSON (%1 at byte %2).")
+        .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
+        .arg(result.Offset());
+}
+
 template <typename Stream> Result<BackupFile, QString> decode(Stream& stream, const QList<Book>* live)
 {
     Decoder decoder(live);
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, decoder);
-    if (result.IsError()) {
-        if (!decoder.problem.isEmpty())
-            return decoder.problem;
-        return QCoreApplication::translate("BackupFile", "The backup is not valid JSON (%1 at byte %2).")
-            .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
-            .arg(result.Offset());
-    }
+    if (QString problem = parse(stream, decoder); !problem.isEmpty())
+        return problem;
     return std::move(decoder.file);
 }
 
@@ -793,6 +829,69 @@ Result<BackupFile, QString> decodeBackupFile(const ChunkSource& source, const QL
 
 // ---- merge and conversion
 
+namespace {
+
+// One book of a load into its stored entry. `keys` is given for a complete load only: it gains the
+// key of every annotation the book has.
+void mergeLoadedBook(BackupBook& stored, const Book& book, QSet<QString>* keys)
+{
+    if (!isPlaceholderTitle(book.title)) {
+        stored.title = book.title;
+        stored.author = book.author;
+        stored.genre = book.genre;
+    }
+    if (keys) {
+        stored.removedSince.reset();
+        keys->reserve(keys->size() + book.annotations.size());
+    }
+    stored.annotations.reserve(stored.annotations.size() + book.annotations.size());
+    for (const Annotation& annotation : book.annotations) {
+        AnnotationRecord entry = annotation;
+        // Only a complete load can tell what Apple Books still has: otherwise the mark stays.
+        std::optional<QDateTime> mark;
+        // Earlier versions keyed a CFI-located annotation without a UUID by location 0; an entry
+        // under that key without its location text is this annotation, stored the old way.
+        if (const QString legacy = legacyAnnotationKey(entry); !legacy.isEmpty()) {
+            const auto old = stored.annotations.constFind(legacy);
+            if (old != stored.annotations.cend() && !old->locationText) {
+                mark = old->removedSince;
+                stored.annotations.erase(old);
+            }
+        }
+        QString key = annotationKey(annotation);
+        if (keys) {
+            mark.reset();
+            keys->insert(key);
+        } else if (const auto existing = stored.annotations.constFind(key); existing != stored.annotations.cend()) {
+            mark = existing->removedSince;
+        }
+        entry.removedSince = mark;
+        stored.annotations.insert(std::move(key), std::move(entry));
+    }
+}
+
+// Marks what a complete load lacked of a stored book: all of it when `keys` (those the load had
+// of it) is null.
+void markRemoved(BackupBook& stored, const QSet<QString>* keys, const LiveLoadCoverage& coverage)
+{
+    if (!coverage.covers(stored.assetId))
+        return;
+    if (!keys && !stored.removedSince)
+        stored.removedSince = coverage.loadedAt;
+    for (auto a = stored.annotations.begin(); a != stored.annotations.end(); ++a) {
+        if (!a->removedSince && (!keys || !keys->contains(a.key())))
+            a->removedSince = coverage.loadedAt;
+    }
+}
+
+int removedCount(const BackupBook& book)
+{
+    return int(std::count_if(book.annotations.cbegin(), book.annotations.cend(),
+        [](const AnnotationRecord& a) { return a.removedSince.has_value(); }));
+}
+
+} // namespace
+
 void mergeBooks(BackupFile& file, const QList<Book>& books, const LiveLoadCoverage* coverage)
 {
     // Per asset ID, the keys this load had: what a covered book lacks is marked once all are in.
@@ -804,57 +903,115 @@ void mergeBooks(BackupFile& file, const QList<Book>& books, const LiveLoadCovera
         if (it == file.books.end())
             it = file.books.insert(
                 book.assetId, BackupBook { book.assetId, book.title, book.author, book.genre, {}, {} });
-        BackupBook& stored = it.value();
-        if (!isPlaceholderTitle(book.title)) {
-            stored.title = book.title;
-            stored.author = book.author;
-            stored.genre = book.genre;
-        }
-        QSet<QString>* keys = nullptr;
-        if (coverage) {
-            stored.removedSince.reset();
-            keys = &loadedKeys[book.assetId];
-            keys->reserve(keys->size() + book.annotations.size());
-        }
-        stored.annotations.reserve(stored.annotations.size() + book.annotations.size());
-        for (const Annotation& annotation : book.annotations) {
-            AnnotationRecord entry = annotation;
-            // Only a complete load can tell what Apple Books still has: otherwise the mark stays.
-            std::optional<QDateTime> mark;
-            // Earlier versions keyed a CFI-located annotation without a UUID by location 0; an entry
-            // under that key without its location text is this annotation, stored the old way.
-            if (const QString legacy = legacyAnnotationKey(entry); !legacy.isEmpty()) {
-                const auto old = stored.annotations.constFind(legacy);
-                if (old != stored.annotations.cend() && !old->locationText) {
-                    mark = old->removedSince;
-                    stored.annotations.erase(old);
-                }
-            }
-            QString key = annotationKey(annotation);
-            if (coverage) {
-                mark.reset();
-                keys->insert(key);
-            } else if (const auto existing = stored.annotations.constFind(key); existing != stored.annotations.cend()) {
-                mark = existing->removedSince;
-            }
-            entry.removedSince = mark;
-            stored.annotations.insert(std::move(key), std::move(entry));
-        }
+        mergeLoadedBook(it.value(), book, coverage ? &loadedKeys[book.assetId] : nullptr);
     }
     if (!coverage)
         return;
     for (BackupBook& stored : file.books) {
-        if (!coverage->covers(stored.assetId))
-            continue;
         const auto keys = loadedKeys.constFind(stored.assetId);
-        const bool bookLoaded = keys != loadedKeys.cend();
-        if (!bookLoaded && !stored.removedSince)
-            stored.removedSince = coverage->loadedAt;
-        for (auto a = stored.annotations.begin(); a != stored.annotations.end(); ++a) {
-            if (!a->removedSince && (!bookLoaded || !keys->contains(a.key())))
-                a->removedSince = coverage->loadedAt;
-        }
+        markRemoved(stored, keys != loadedKeys.cend() ? &*keys : nullptr, *coverage);
     }
+}
+
+std::optional<BackupSummary> summariseBackupFile(const ChunkSource& source)
+{
+    BackupSummary summary;
+    QSet<QString> seen;
+    Decoder decoder;
+    decoder.onBook = [&](const QString& name, BackupBook& book) {
+        if (seen.contains(name))
+            return false; // its entries may overlap: only a whole decode counts them right
+        seen.insert(name);
+        ++summary.books;
+        summary.annotations += int(book.annotations.size());
+        summary.removedAnnotations += removedCount(book);
+        return true;
+    };
+    SourceStream stream(source);
+    if (!parse(stream, decoder).isEmpty())
+        return std::nullopt;
+    summary.lastUpdated = decoder.file.lastUpdated;
+    return summary;
+}
+
+std::optional<BackupSummary> mergeBackupFile(const ChunkSource& source, const QList<Book>& books,
+    const LiveLoadCoverage* coverage, const QDateTime& updated, const ChunkSink& sink)
+{
+    // The books of the load that have annotations (the only ones a merge adds), by asset ID in the
+    // order they came.
+    QHash<QString, QList<const Book*>> loaded;
+    QStringList loadOrder;
+    for (const Book& book : books) {
+        if (book.annotations.isEmpty())
+            continue;
+        QList<const Book*>& same = loaded[book.assetId];
+        if (same.isEmpty())
+            loadOrder.append(book.assetId);
+        same.append(&book);
+    }
+    const auto mergeLoaded = [&](BackupBook& stored, const QString& assetId, QSet<QString>* keys) {
+        for (const Book* book : loaded.value(assetId))
+            mergeLoadedBook(stored, *book, keys);
+    };
+
+    BackupSummary summary { updated, 0, 0, 0 };
+    auto stream = std::make_unique<PieceStream>(sink); // its buffer is too large for a stack
+    Encoder encoder(*stream);
+    std::optional<std::int64_t> version; // once the file's beginning is written
+    QSet<QString> written;
+    const auto write = [&](const QString& name, const BackupBook& book) {
+        encoder.entry(name, book);
+        ++summary.books;
+        summary.annotations += int(book.annotations.size());
+        summary.removedAnnotations += removedCount(book);
+        return stream->ok();
+    };
+
+    Decoder decoder;
+    decoder.onBook = [&](const QString& name, BackupBook& stored) {
+        // A book written twice is one book, and a version after the books cannot go back in front.
+        if (written.contains(name) || !decoder.versionSeen())
+            return false;
+        written.insert(name);
+        if (!version) {
+            version = decoder.file.version;
+            encoder.begin(*version, updated);
+        }
+        QSet<QString> keys;
+        mergeLoaded(stored, name, coverage ? &keys : nullptr);
+        if (coverage) {
+            // Marked by the load's books with the asset ID the entry gives, as mergeBooks does.
+            const bool loadedByName = stored.assetId == name;
+            if (!loadedByName) {
+                keys.clear();
+                for (const Book* book : loaded.value(stored.assetId))
+                    for (const Annotation& annotation : book->annotations)
+                        keys.insert(annotationKey(annotation));
+            }
+            markRemoved(stored, loaded.contains(stored.assetId) ? &keys : nullptr, *coverage);
+        }
+        return write(name, stored);
+    };
+    SourceStream input(source);
+    if (!parse(input, decoder).isEmpty() || (version && *version != decoder.file.version))
+        return std::nullopt;
+    if (!version)
+        encoder.begin(decoder.file.version, updated);
+    for (const QString& assetId : std::as_const(loadOrder)) {
+        if (written.contains(assetId))
+            continue;
+        const Book& first = *loaded.value(assetId).first();
+        BackupBook added { assetId, first.title, first.author, first.genre, {}, {} };
+        QSet<QString> keys; // all of them: nothing of a book new to the backup is marked
+        mergeLoaded(added, assetId, coverage ? &keys : nullptr);
+        if (!write(assetId, added))
+            return std::nullopt;
+    }
+    encoder.end();
+    stream->Flush();
+    if (!stream->ok())
+        return std::nullopt;
+    return summary;
 }
 
 bool absorbBackupFile(BackupFile& file, const BackupFile& other)

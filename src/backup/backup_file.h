@@ -30,6 +30,16 @@ struct BackupBook {
     bool operator==(const BackupBook&) const = default;
 };
 
+// What a backup holds.
+struct BackupSummary {
+    std::optional<QDateTime> lastUpdated;
+    int books = 0;
+    int annotations = 0;
+    int removedAnnotations = 0; // with `removedSince`
+
+    bool operator==(const BackupSummary&) const = default;
+};
+
 // The decoded PagelarkBackup.json.
 struct BackupFile {
     std::int64_t version = 1;
@@ -40,6 +50,7 @@ struct BackupFile {
 
     int annotationCount() const;
     int removedAnnotationCount() const; // annotations with `removedSince`
+    BackupSummary summary() const;
 };
 
 // What a complete live load could have shown: both databases read to the end. Without orphans it
@@ -74,6 +85,18 @@ Result<BackupFile, QString> decodeBackupFile(const ChunkSource& source, const QL
 // loses `removedSince`, and every stored one of a covered book that it lacked gains it (keeping
 // an earlier date). Without coverage (a partial or failed load) no mark changes.
 void mergeBooks(BackupFile& file, const QList<Book>& books, const LiveLoadCoverage* coverage = nullptr);
+
+// Counts what the backup `source` gives holds, book by book, holding no more than one. Nullopt when
+// it cannot be counted so (not a valid backup, or one book twice): decode it whole instead.
+std::optional<BackupSummary> summariseBackupFile(const ChunkSource& source);
+
+// mergeBooks and the streamed encodeBackupFile in one pass: the backup `source` gives is merged
+// with `books` and handed to `sink` book by book as it is read, so neither the file nor its
+// decoded form is ever held whole; the result gives `updated` as its lastUpdated. Nullopt when the
+// sink failed or the source cannot be merged so (not a valid backup, one book twice, its version
+// after its books): what reached the sink is then to be thrown away, and the file decoded whole.
+std::optional<BackupSummary> mergeBackupFile(const ChunkSource& source, const QList<Book>& books,
+    const LiveLoadCoverage* coverage, const QDateTime& updated, const ChunkSink& sink);
 
 // Adds what `other` holds and `file` lacks: books, annotations (by key, with their removal marks)
 // and a real title where `file` only has a placeholder. What `file` holds stays as it is, its

@@ -88,18 +88,41 @@ void BackupStore::startUp()
     if (index && index->backup == SharedFile::stampOf(m_filePath) && index->backup.exists) {
         m_summary = { index->lastBackup, index->bookCount, index->annotationCount, index->removedAnnotationCount };
         qCDebug(lcBackup) << "Status of" << m_filePath << "from its index; decoded when needed";
-    } else {
+    } else if (!countFileOnDisk()) {
         takeInChangesOnDisk();
-        summariseFile();
+        summarise(m_file.summary());
     }
     publishLater();
+}
+
+bool BackupStore::countFileOnDisk()
+{
+    ContentHasher hash;
+    std::optional<BackupSummary> counted;
+    const SharedFile::Contents disk = m_disk.readIfChanged([&](const ChunkSource& source) {
+        qCDebug(lcBackup) << "Reading" << m_filePath << "to count what it holds";
+        counted = summariseBackupFile([&] {
+            const QByteArrayView piece = source();
+            hash.add(piece);
+            return piece;
+        });
+    });
+    const std::optional<SharedFile::Stamp> version = m_disk.lastSeen();
+    m_disk.forget(); // nothing of it is held
+    if (disk.status != SharedFile::Contents::read || !counted)
+        return false;
+    m_unreadableProblem.clear();
+    const std::optional<BackupIndex> index = readBackupIndex(m_indexPath);
+    m_indexDate = index && version && index->describes(*version, hash.result()) ? index->lastBackup : QDateTime();
+    summarise(*counted);
+    return true;
 }
 
 QList<Book> BackupStore::loadBooks()
 {
     return m_queue.sync([this] {
         takeInChangesOnDisk();
-        summariseFile();
+        summarise(m_file.summary());
         publishLater();
         return booksFromBackup(m_file);
     });
@@ -174,14 +197,24 @@ void BackupStore::mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage*
     elapsed.start();
     bool merged = false;
     bool heldAlready = false;
+    bool inPieces = false;
     m_saveError = m_disk.whileLocked([&] {
         if (holdsAlready(load)) {
             heldAlready = true;
             return QString();
         }
+        merged = true;
+        if (const std::optional<QString> error = mergeInPieces(books, coverage, load)) {
+            inPieces = error->isEmpty();
+            if (!inPieces) {
+                // The old file stayed as it was: the merge waits in memory for the next save.
+                takeInChangesOnDisk(&books);
+                mergeInMemory();
+            }
+            return *error;
+        }
         takeInChangesOnDisk(&books);
         mergeInMemory();
-        merged = true;
         return save(&load);
     });
     if (!merged && !heldAlready) {
@@ -194,15 +227,48 @@ void BackupStore::mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage*
         qCDebug(lcBackup).noquote() << "Load of" << books.size() << "books already backed up; checked in"
                                     << elapsed.elapsed() << "ms, nothing decoded or written";
     else
-        qCDebug(lcBackup).noquote() << "Merged" << books.size() << "books; the backup holds" << m_file.books.size()
+        qCDebug(lcBackup).noquote() << "Merged" << books.size() << (inPieces ? "books book by book;" : "books;")
+                                    << "the backup holds" << (inPieces ? m_summary.bookCount : m_file.books.size())
                                     << "books, saved"
                                     << (m_saveError.isEmpty() ? QStringLiteral("in %1 ms").arg(elapsed.elapsed())
                                                               : m_saveError);
     if (!m_saveError.isEmpty())
         printLine(QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(m_saveError));
-    if (!heldAlready)
-        summariseFile();
+    if (!heldAlready && !inPieces)
+        summarise(m_file.summary());
     publishLater();
+}
+
+std::optional<QString> BackupStore::mergeInPieces(
+    const QList<Book>& books, const LiveLoadCoverage* coverage, const LoadDigest& load)
+{
+    if (m_unsaved || m_disk.lastSeen() || !m_unreadableProblem.isEmpty())
+        return std::nullopt; // what is held is merged where it is
+    const QDateTime updated = nowInWholeSeconds();
+    ContentHasher hash;
+    std::optional<BackupSummary> written;
+    bool sinkFailed = false;
+    bool abandoned = false;
+    const QString error = m_disk.write([&](const ChunkSink& sink) {
+        const SharedFile::Contents disk = m_disk.readIfChanged([&](const ChunkSource& source) {
+            qCDebug(lcBackup) << "Reading" << m_filePath << "to merge into it book by book";
+            written = mergeBackupFile(source, books, coverage, updated, [&](QByteArrayView piece) {
+                hash.add(piece);
+                sinkFailed = !sink(piece);
+                return !sinkFailed;
+            });
+        });
+        abandoned = disk.status != SharedFile::Contents::read || (!written && !sinkFailed);
+        return !abandoned && written.has_value();
+    });
+    if (abandoned || !error.isEmpty()) {
+        m_disk.forget(); // the file was not taken in
+        return abandoned ? std::nullopt : std::optional(error);
+    }
+    saved(hash.result(), *written, &load);
+    m_disk.forget(); // nothing of what was written is held
+    summarise(*written);
+    return QString();
 }
 
 bool BackupStore::holdsAlready(const LoadDigest& load)
@@ -289,7 +355,7 @@ Result<BackupImport, QString> BackupStore::importOnQueue(const QString& path)
     });
     if (merged)
         m_saveError = error;
-    summariseFile();
+    summarise(m_file.summary());
     publishLater();
     if (!error.isEmpty())
         return merged ? QCoreApplication::translate("BackupStore", "Failed to save backup: %1").arg(error) : error;
@@ -310,36 +376,41 @@ QString BackupStore::save(const LoadDigest* load)
     // Streamed to the file: the encoded backup is never held whole beside the decoded one.
     ContentHasher hash;
     const QString error = m_disk.write([&](const ChunkSink& sink) {
-        encodeBackupFile(m_file, [&](QByteArrayView piece) {
+        return encodeBackupFile(m_file, [&](QByteArrayView piece) {
             hash.add(piece);
             return sink(piece);
         });
     });
     if (!error.isEmpty())
         return error;
+    saved(hash.result(), m_file.summary(), load);
+    return {};
+}
+
+void BackupStore::saved(std::uint64_t hash, const BackupSummary& summary, const LoadDigest* load)
+{
     m_unsaved = false;
     BackupIndex index;
     index.backup = m_disk.lastSeen().value_or(SharedFile::Stamp());
-    index.backupHash = hash.result();
-    index.lastBackup = m_file.lastUpdated.value_or(QDateTime());
-    index.bookCount = int(m_file.books.size());
-    index.annotationCount = m_file.annotationCount();
-    index.removedAnnotationCount = m_file.removedAnnotationCount();
+    index.backupHash = hash;
+    index.lastBackup = summary.lastUpdated.value_or(QDateTime());
+    index.bookCount = summary.books;
+    index.annotationCount = summary.annotations;
+    index.removedAnnotationCount = summary.removedAnnotations;
     if (load)
         index.lastLoad = *load;
     m_indexDate = index.lastBackup;
     // Without it the next load merges in full, which writes it again.
     if (const QString indexError = writeBackupIndex(m_indexPath, index); !indexError.isEmpty())
         qCInfo(lcBackup) << "The index beside" << m_filePath << "could not be saved:" << indexError;
-    return {};
 }
 
-void BackupStore::summariseFile()
+void BackupStore::summarise(const BackupSummary& held)
 {
-    QDateTime date = m_file.lastUpdated.value_or(QDateTime());
+    QDateTime date = held.lastUpdated.value_or(QDateTime());
     if (m_indexDate.isValid() && (!date.isValid() || date < m_indexDate))
         date = m_indexDate;
-    m_summary = { date, int(m_file.books.size()), m_file.annotationCount(), m_file.removedAnnotationCount() };
+    m_summary = { date, held.books, held.annotations, held.removedAnnotations };
 }
 
 void BackupStore::publishLater()

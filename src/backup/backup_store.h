@@ -27,6 +27,10 @@ struct BackupImport {
 // The published status changes on the thread the store lives on (the main thread).
 // The file is decoded only when it is needed: a merge that would change nothing (the index beside
 // it says it already holds that very load) leaves it as it is, and the status comes from the index.
+// Nor is it held when it need not be: a store that holds nothing of it merges a load book by book
+// as it reads the file and writes the new one, and keeps only the counts. Once something needed it
+// whole (the backup as a source, an import, a save that failed), it is held, and what it holds is
+// never lost to another process's save or to junk written in its place.
 class BackupStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QDateTime lastBackupDate READ lastBackupDate NOTIFY lastBackupDateChanged)
@@ -113,7 +117,15 @@ private:
     };
 
     void startUp();
+    // Counts the file on disk for the status, holding nothing of it. False when that cannot be
+    // done: it is then to be decoded whole (which tells why it cannot be read, or counts it).
+    bool countFileOnDisk();
     void mergeOnQueue(const QList<Book>& books, const LiveLoadCoverage* coverage);
+    // The merge book by book, reading the file on disk while the new one is written: only when
+    // nothing of the file is held. Nullopt when it cannot be done so (something is held, or the
+    // file is missing or not one it can read in one pass); else the save's error, empty on success.
+    std::optional<QString> mergeInPieces(
+        const QList<Book>& books, const LiveLoadCoverage* coverage, const LoadDigest& load);
     Result<BackupImport, QString> importOnQueue(const QString& path);
     // True when the backup on disk already holds this very load, marks and all; then only the
     // index's date moves on.
@@ -122,14 +134,16 @@ private:
     // What equals `live` shares its text (it is about to be merged in).
     void takeInChangesOnDisk(const QList<Book>* live = nullptr);
     QString save(const LoadDigest* load); // the reason on failure, empty on success
-    void summariseFile();
+    // After a save: the index beside it, for the version just written.
+    void saved(std::uint64_t hash, const BackupSummary& summary, const LoadDigest* load);
+    void summarise(const BackupSummary& held);
     // Hands the state on the queue to the store's thread.
     void publishLater();
     void publish(const Status& status);
 
     const QString m_filePath;
     // Touched only on m_queue after construction:
-    SharedFile m_disk;
+    SharedFile m_disk; // its last version seen is the one m_file holds; none while nothing is held
     const QString m_indexPath;
     BackupFile m_file;
     bool m_unsaved = false; // m_file holds a merge no save has written yet

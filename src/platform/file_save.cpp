@@ -76,7 +76,7 @@ QString failureOf(const QFileDevice& file, int error)
     return systemReason(error ? error : EIO);
 }
 
-QString replaceAtomically(const QString& path, const std::function<void(const ChunkSink&)>& produce)
+QString replaceAtomically(const QString& path, const std::function<bool(const ChunkSink&)>& produce)
 {
     QSaveFile file(path);
     // Unbuffered: a write that fails must fail here. Qt 6.4's commit() ignores a failed flush of
@@ -85,7 +85,7 @@ QString replaceAtomically(const QString& path, const std::function<void(const Ch
         return failureOf(file, errno);
     QString reason;
     qint64 total = 0;
-    produce([&](QByteArrayView piece) {
+    const bool complete = produce([&](QByteArrayView piece) {
         if (!reason.isEmpty())
             return false;
         const char* data = piece.data();
@@ -108,6 +108,10 @@ QString replaceAtomically(const QString& path, const std::function<void(const Ch
         file.cancelWriting();
         return reason;
     }
+    if (!complete) {
+        file.cancelWriting();
+        return QCoreApplication::translate("FileSave", "The new contents were abandoned.");
+    }
     // Some file systems only report a full disk when the data is synced.
     if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
         reason = systemReason(errno);
@@ -126,7 +130,7 @@ QString replaceAtomically(const QString& path, const std::function<void(const Ch
 
 QString replaceAtomically(const QString& path, QByteArrayView bytes)
 {
-    return replaceAtomically(path, [bytes](const ChunkSink& sink) { sink(bytes); });
+    return replaceAtomically(path, [bytes](const ChunkSink& sink) { return sink(bytes); });
 }
 
 // The file itself when it exists (so links and other names of it count), else where it would be.
@@ -165,7 +169,7 @@ QString saveFile(const QString& path, QByteArrayView bytes, SaveTarget target)
     return replaceAtomically(path, bytes);
 }
 
-QString saveFileInPieces(const QString& path, const std::function<void(const ChunkSink&)>& produce)
+QString saveFileInPieces(const QString& path, const std::function<bool(const ChunkSink&)>& produce)
 {
     return replaceAtomically(path, produce);
 }

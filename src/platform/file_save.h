@@ -27,8 +27,9 @@ QString saveFile(const QString& path, QByteArrayView bytes, SaveTarget target);
 using ChunkSink = std::function<bool(QByteArrayView)>;
 
 // The same as saveFile for one of Pagelark's own files, written piece by piece as `produce` hands
-// the pieces to the sink, so a large file never has to be held whole in memory.
-QString saveFileInPieces(const QString& path, const std::function<void(const ChunkSink&)>& produce);
+// the pieces to the sink, so a large file never has to be held whole in memory. When `produce`
+// returns false what it wrote is thrown away and the old file stays as it was.
+QString saveFileInPieces(const QString& path, const std::function<bool(const ChunkSink&)>& produce);
 
 // Why a user-chosen destination must not be written (one of Pagelark's own files, or an SQLite
 // database with its -wal/-shm/-journal companions); empty when it may be.

@@ -135,7 +135,7 @@ QString SharedFile::write(QByteArrayView bytes)
     return error;
 }
 
-QString SharedFile::write(const std::function<void(const ChunkSink&)>& produce)
+QString SharedFile::write(const std::function<bool(const ChunkSink&)>& produce)
 {
     const QString error = saveFileInPieces(m_path, produce);
     if (error.isEmpty())

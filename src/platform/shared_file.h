@@ -48,7 +48,7 @@ public:
     // Replaces the file atomically (see saveFile) and remembers the version written.
     QString write(QByteArrayView bytes);
     // The same, the file written piece by piece (see saveFileInPieces).
-    QString write(const std::function<void(const ChunkSink&)>& produce);
+    QString write(const std::function<bool(const ChunkSink&)>& produce);
 
     // Moves an unreadable file out of the way, never copying or truncating it, so the next write
     // cannot overwrite it: <name>.unreadable-<UTC time>.<suffix> beside it, and prints "The
@@ -72,6 +72,9 @@ public:
     static Stamp stampOf(const QString& path);
     // The version this object last read or wrote, if any.
     std::optional<Stamp> lastSeen() const { return m_seen; }
+    // For an owner that kept nothing of what it read or wrote: the next readIfChanged reads the file
+    // whatever version it is.
+    void forget() { m_seen.reset(); }
 
 private:
     QString m_path;

@@ -475,3 +475,82 @@ TEST(BackupMerge, absorbingKeepsTheMarksOfWhatIsHeldAndTakesThoseOfWhatIsAdded)
     EXPECT_EQ(marks(ours), (QStringList { "A-0@9", "A-new@7", "Z@6" }));
     EXPECT_EQ(ours.annotationCount(), 4);
 }
+
+// The merge that reads and writes one book at a time gives what decoding the whole file and merging
+// gives, whatever the pieces; a file it cannot take in one pass is declined, not half merged.
+TEST(BackupMerge, bookByBookGivesWhatAWholeMergeGivesOrDeclines)
+{
+    BackupFile stored;
+    mergeBooks(stored, { backupBook("X", "Ex", 3), backupBook("Y", "Why", 2), backupBook("P", "Placed", 1) });
+    stored.books["Y"].annotations.begin()->removedSince = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+    stored.books.insert("Q", stored.books.take("P")); // a member name that is not its asset ID
+    const QByteArray whole = encodeBackupFile(stored);
+    const QByteArray books = whole.mid(whole.indexOf("\"books\":"));
+    BackupFile twice;
+    twice.books.insert("Y", stored.books.value("Y"));
+    twice.books["Y"].title = "Why again";
+    const QByteArray again = encodeBackupFile(twice);
+    const QByteArray secondY = again.mid(again.indexOf("\"books\":") + 9).chopped(2);
+    Book placeholder = backupBook("X", missingBookDataTitle, 2, "later");
+    placeholder.author.clear();
+    const QList<Book> load { placeholder, backupBook("NEW", "New", 2), backupBook("P", "Placed", 1) };
+    const LiveLoadCoverage coverage { QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), false, { "X", "Y", "P" } };
+    const QDateTime updated(QDate(2026, 1, 3), QTime(4, 5, 6), Qt::UTC);
+
+    const struct {
+        const char* name;
+        QByteArray json;
+        bool merges;
+    } cases[] = {
+        { "as written", whole, true },
+        { "no books yet, the version last", R"({"books":{},"version":1})", true },
+        { "one book twice", whole.chopped(2) + "," + secondY + "}}", false },
+        { "the version after the books", "{" + books.chopped(1) + ",\"version\":1}", false },
+        { "not a backup", whole.chopped(1), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool withCoverage : { false, true }) {
+            const LiveLoadCoverage* scope = withCoverage ? &coverage : nullptr;
+            QByteArray out;
+            qsizetype at = 0;
+            const auto summary = mergeBackupFile(
+                [&] {
+                    const QByteArrayView piece
+                        = QByteArrayView(c.json).sliced(at, std::min<qsizetype>(7, c.json.size() - at));
+                    at += piece.size();
+                    return piece;
+                },
+                load, scope, updated,
+                [&](QByteArrayView piece) {
+                    out.append(piece);
+                    return true;
+                });
+            const auto decoded = decodeBackupFile(c.json);
+            EXPECT_EQ(decoded.ok(), QByteArrayView(c.name) != "not a backup") << "declined, though decoded whole";
+            if (!c.merges) {
+                EXPECT_FALSE(summary);
+                continue;
+            }
+            ASSERT_TRUE(decoded.ok() && summary);
+            BackupFile expected = decoded.value();
+            mergeBooks(expected, load, scope);
+            expected.lastUpdated = updated;
+            const auto merged = decodeBackupFile(out);
+            ASSERT_TRUE(merged.ok()) << merged.error().toStdString();
+            EXPECT_EQ(merged.value(), expected);
+            EXPECT_EQ(*summary, expected.summary());
+        }
+    }
+
+    // A sink that fails ends the pass.
+    qsizetype at = 0;
+    EXPECT_FALSE(mergeBackupFile(
+        [&] {
+            const QByteArrayView piece
+                = QByteArrayView(whole).sliced(at, std::min<qsizetype>(1 << 16, whole.size() - at));
+            at += piece.size();
+            return piece;
+        },
+        load, &coverage, updated, [](QByteArrayView) { return false; }));
+}

@@ -52,7 +52,7 @@ private:
 };
 
 const QString skipped = QStringLiteral("already backed up");
-const QString decoded = QStringLiteral("changed on disk");
+const QString decoded = QStringLiteral("Reading ");
 
 QList<Book> firstLoad()
 {
