@@ -363,13 +363,14 @@ TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
         makeAnnotation(2, 5.0, std::nullopt, std::nullopt),
         makeAnnotation(3, 6.0, QStringLiteral("ends in x"), QStringLiteral("x") + rare + QStringLiteral("y")),
     };
+    // As vectors: QList's comparison hands memcmp a null pointer for an empty list.
     const auto plain = [&](const QString& needle) {
-        QList<qsizetype> positions;
+        std::vector<qsizetype> positions;
         for (qsizetype i = 0; i < annotations.size(); ++i) {
             const Annotation& a = annotations[i];
             const auto holds = [&](const std::optional<QString>& s) { return s && s->toLower().contains(needle); };
             if (holds(a.selectedText) || holds(a.note))
-                positions.append(i);
+                positions.push_back(i);
         }
         return positions;
     };
@@ -381,10 +382,11 @@ TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
     for (const QString& needle : needles) {
         const AnnotationListIndex fresh(annotations, text);
         const AnnotationFilter filter = withSearch(needle);
-        EXPECT_EQ(filteredAnnotationPositions(fresh, filter, std::nullopt, {}, std::nullopt), plain(needle))
-            << needle.toStdString();
-        EXPECT_EQ(filteredAnnotationPositions(remembering, filter, std::nullopt, {}, std::nullopt), plain(needle))
-            << needle.toStdString();
+        const QList<qsizetype> found = filteredAnnotationPositions(fresh, filter, std::nullopt, {}, std::nullopt);
+        EXPECT_EQ(std::vector<qsizetype>(found.begin(), found.end()), plain(needle)) << needle.toStdString();
+        const QList<qsizetype> remembered
+            = filteredAnnotationPositions(remembering, filter, std::nullopt, {}, std::nullopt);
+        EXPECT_EQ(std::vector<qsizetype>(remembered.begin(), remembered.end()), plain(needle)) << needle.toStdString();
     }
     // An empty passage counts as a text: a needle that folds to nothing finds every annotation with one.
     const AnnotationListIndex index(annotations, text, true);
