@@ -186,8 +186,9 @@ TEST(SuggestedFileName, PartsForFilteredExportsAndUnsafeCharacters)
         ExportFormat format;
         const char* expected;
     };
+    // An empty type or date names no filter.
     const Case cases[] = {
-        { "Walden", 12, 12, "All Types", "All Time", "", ExportFormat::Markdown, "Walden - Annotations.md" },
+        { "Walden", 12, 12, "", "", "", ExportFormat::Markdown, "Walden - Annotations.md" },
         { "Walden", 3, 12, "", "Last 7 Days", "pond", ExportFormat::Csv,
             "Walden - Last 7 Days - Filtered - Annotations.csv" },
         { "Walden", 3, 12, "Note", "", "", ExportFormat::PlainText, "Walden - Note - Annotations.txt" },
@@ -196,9 +197,9 @@ TEST(SuggestedFileName, PartsForFilteredExportsAndUnsafeCharacters)
         // A filter that still exports every annotation names nothing.
         { "Walden", 12, 12, "Highlight", "Last Year", "x", ExportFormat::Markdown, "Walden - Annotations.md" },
         // Hide-copied alone filters without naming anything.
-        { "Walden", 5, 12, "All Types", "All Time", "", ExportFormat::Markdown, "Walden - Annotations.md" },
-        { "", 1, 1, "All Types", "All Time", "", ExportFormat::Markdown, "Unknown Title - Annotations.md" },
-        { "Part 1/2: Dawn", 1, 1, "All Types", "All Time", "", ExportFormat::Csv, "Part 1-2- Dawn - Annotations.csv" },
+        { "Walden", 5, 12, "", "", "", ExportFormat::Markdown, "Walden - Annotations.md" },
+        { "", 1, 1, "", "", "", ExportFormat::Markdown, "Unknown Title - Annotations.md" },
+        { "Part 1/2: Dawn", 1, 1, "", "", "", ExportFormat::Csv, "Part 1-2- Dawn - Annotations.csv" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(suggestedFileName(c.title, c.exported, c.total, c.type, c.date, c.search, c.format), c.expected)
