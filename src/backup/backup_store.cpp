@@ -29,6 +29,16 @@ QDateTime nowInWholeSeconds()
     return QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
 }
 
+// The file's pieces as read, each also hashed: tells whether the index describes this version.
+ChunkSource hashedAsRead(const ChunkSource& source, ContentHasher& hash)
+{
+    return [&source, &hash] {
+        const QByteArrayView piece = source();
+        hash.add(piece);
+        return piece;
+    };
+}
+
 } // namespace
 
 BackupStore& BackupStore::shared()
@@ -86,7 +96,7 @@ void BackupStore::startUp()
     // version it describes is enough (a merge checks the bytes too).
     const std::optional<BackupIndex> index = readBackupIndex(m_indexPath);
     if (index && index->backup == SharedFile::stampOf(m_filePath) && index->backup.exists) {
-        m_summary = { index->lastBackup, index->bookCount, index->annotationCount, index->removedAnnotationCount };
+        m_summary = summaryOf(*index);
         qCDebug(lcBackup) << "Status of" << m_filePath << "from its index; decoded when needed";
     } else if (!countFileOnDisk()) {
         takeInChangesOnDisk();
@@ -101,11 +111,7 @@ bool BackupStore::countFileOnDisk()
     std::optional<BackupSummary> counted;
     const SharedFile::Contents disk = m_disk.readIfChanged([&](const ChunkSource& source) {
         qCDebug(lcBackup) << "Reading" << m_filePath << "to count what it holds";
-        counted = summariseBackupFile([&] {
-            const QByteArrayView piece = source();
-            hash.add(piece);
-            return piece;
-        });
+        counted = summariseBackupFile(hashedAsRead(source, hash));
     });
     const std::optional<SharedFile::Stamp> version = m_disk.lastSeen();
     m_disk.forget(); // nothing of it is held
@@ -143,13 +149,7 @@ void BackupStore::takeInChangesOnDisk(const QList<Book>* live)
     std::optional<Result<BackupFile, QString>> decoded;
     const SharedFile::Contents disk = m_disk.readIfChanged([&](const ChunkSource& source) {
         qCDebug(lcBackup) << "Reading" << m_filePath << ", changed on disk";
-        decoded = decodeBackupFile(
-            [&] {
-                const QByteArrayView piece = source();
-                hash.add(piece);
-                return piece;
-            },
-            live);
+        decoded = decodeBackupFile(hashedAsRead(source, hash), live);
     });
     switch (disk.status) {
     case SharedFile::Contents::unchanged:
@@ -271,6 +271,11 @@ std::optional<QString> BackupStore::mergeInPieces(
     return QString();
 }
 
+BackupStore::Summary BackupStore::summaryOf(const BackupIndex& index)
+{
+    return { index.lastBackup, index.bookCount, index.annotationCount, index.removedAnnotationCount };
+}
+
 bool BackupStore::holdsAlready(const LoadDigest& load)
 {
     if (m_unsaved)
@@ -283,7 +288,7 @@ bool BackupStore::holdsAlready(const LoadDigest& load)
     if (const QString error = writeBackupIndex(m_indexPath, *index); !error.isEmpty())
         qCInfo(lcBackup) << "The index beside" << m_filePath << "could not be saved:" << error;
     m_indexDate = index->lastBackup;
-    m_summary = { index->lastBackup, index->bookCount, index->annotationCount, index->removedAnnotationCount };
+    m_summary = summaryOf(*index);
     return true;
 }
 

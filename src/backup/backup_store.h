@@ -115,6 +115,7 @@ private:
         int annotationCount = 0;
         int removedAnnotationCount = 0;
     };
+    static Summary summaryOf(const BackupIndex& index);
 
     void startUp();
     // Counts the file on disk for the status, holding nothing of it. False when that cannot be
