@@ -13,6 +13,8 @@ AnnotationListModel::AnnotationListModel(QObject* parent)
     , m_index(std::make_unique<AnnotationListIndex>(m_book.annotations, m_text))
     , m_dateContext(&DateContext::current)
 {
+    // Its cards are costly to build: rows that come into view rebind the cards already there.
+    m_addsRowsInPlace = true;
     m_typeOptions = new OptionListModel(this);
     m_dateRangeOptions = OptionListModel::of<DateRange>(this);
     m_sortOptions = OptionListModel::of<AnnotationSortOption>(this);

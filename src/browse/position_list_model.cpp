@@ -90,9 +90,10 @@ bool PositionListModel::applyRows(const QList<qsizetype>& target, qsizetype sour
     int runs = 0;
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         runs += (!wanted[size_t(m_rows[i])] && (i == 0 || wanted[size_t(m_rows[i - 1])])) ? 1 : 0;
+    int addedRuns = 0;
     for (qsizetype i = 0; i < target.size(); ++i)
-        runs += (!shown[size_t(target[i])] && (i == 0 || shown[size_t(target[i - 1])])) ? 1 : 0;
-    if (runs > maxIncrementalRuns) {
+        addedRuns += (!shown[size_t(target[i])] && (i == 0 || shown[size_t(target[i - 1])])) ? 1 : 0;
+    if (runs + addedRuns > maxIncrementalRuns || (m_addsRowsInPlace && addedRuns > 0 && !m_rows.isEmpty())) {
         applyRowsInBlocks(target, wanted, shown);
         return true;
     }

@@ -29,6 +29,10 @@ protected:
     void reorderRows(const QList<qsizetype>& order, qsizetype sourceSize);
 
     QList<qsizetype> m_rows;
+    // For views whose delegates are costly to build: a change that adds rows becomes one insertion
+    // at the end, one reorder and one removal at the end, so the delegates in view are rebound to
+    // their new rows instead of new ones being built for rows inserted above them.
+    bool m_addsRowsInPlace = false;
 
 private:
     void applyRowsInBlocks(

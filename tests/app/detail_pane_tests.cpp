@@ -165,9 +165,10 @@ TEST_F(DetailPaneTest, removedAnnotationsCarryABadgeAndTheirOwnFilterOnlyOnTheBa
     ASSERT_EQ(shown(), 4);
     QStringList badged;
     for (int row = 0; row < shown(); ++row) {
+        ASSERT_NE(app->findVisible(QStringLiteral("card%1").arg(row)), nullptr);
+        // The badge is built only on the card of a removed annotation.
         QQuickItem* badge = cardButton(row, QStringLiteral("removedBadge"));
-        ASSERT_NE(badge, nullptr);
-        if (badge->isVisible())
+        if (badge && badge->isVisible())
             badged << uuidAt(row);
     }
     EXPECT_EQ(badged, QStringList { "W-4" });

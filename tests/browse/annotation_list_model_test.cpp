@@ -93,6 +93,25 @@ TEST_F(AnnotationListModelTest, cardsCarryWhatTheCardShows)
     EXPECT_EQ(model.exportScopeList().size(), 1);
 }
 
+// The pane's cards are costly to build: rows that come back are added at the end and the rows
+// already there take their new content, so a view rebinds the cards it shows.
+TEST_F(AnnotationListModelTest, widenedFiltersAddRowsOnlyAtTheEnd)
+{
+    model.setSearchText(QStringLiteral("your"));
+    ASSERT_EQ(model.rowCount(), 2);
+    // Whether each insertion comes after every row there was.
+    QList<bool> atTheEnd;
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted,
+        [&](const QModelIndex&, int first, int) { atTheEnd.append(first == model.rowCount()); });
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setSearchText(QString());
+    EXPECT_EQ(numberedTexts(model),
+        QStringList({ "You have power over your mind", "Remember this", "The happiness of your life",
+            "Waste no more time", "Undated passage" }));
+    EXPECT_EQ(atTheEnd, QList<bool>({ true }));
+    EXPECT_EQ(resets.count(), 0);
+}
+
 TEST_F(AnnotationListModelTest, filtersNarrowRenumberAndReportWithoutResets)
 {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

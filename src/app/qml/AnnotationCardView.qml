@@ -254,36 +254,41 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            objectName: "removedBadge"
-            visible: card.isRemoved
-            implicitWidth: removedRow.implicitWidth + 14
-            implicitHeight: removedRow.implicitHeight + 6
-            radius: 5
-            color: Theme.withOpacity(Theme.red, 0.12)
-            readonly property color ink: Theme.readable(Theme.red, Theme.blend(color, Theme.controlBackground))
-            HoverHandler { id: removedHover }
-            ToolTip.visible: removedHover.hovered
-            ToolTip.text: card.isRemoved
-                ? qsTr("Apple Books no longer has this annotation (first found missing on %1). The backup keeps it.")
-                    .arg(card.removedSince.toLocaleDateString(Qt.locale(), Locale.ShortFormat))
-                : ""
-            ToolTip.delay: 500
-            RowLayout {
-                id: removedRow
-                anchors.centerIn: parent
-                spacing: 4
-                Symbol {
-                    name: "trash"
-                    size: 11
-                    color: parent.parent.ink
-                }
-                Text {
-                    objectName: "removedLabel"
-                    text: qsTr("Removed from Apple Books")
-                    font.pixelSize: Theme.caption
-                    font.weight: Font.DemiBold
-                    color: parent.parent.ink
+        // Built only for the rare removed annotation: every card costs its items on each keystroke
+        // that brings it into view.
+        Loader {
+            active: card.isRemoved
+            visible: active
+            sourceComponent: Rectangle {
+                objectName: "removedBadge"
+                implicitWidth: removedRow.implicitWidth + 14
+                implicitHeight: removedRow.implicitHeight + 6
+                radius: 5
+                color: Theme.withOpacity(Theme.red, 0.12)
+                readonly property color ink: Theme.readable(Theme.red, Theme.blend(color, Theme.controlBackground))
+                HoverHandler { id: removedHover }
+                ToolTip.visible: removedHover.hovered
+                ToolTip.text: card.isRemoved
+                    ? qsTr("Apple Books no longer has this annotation (first found missing on %1). The backup keeps it.")
+                        .arg(card.removedSince.toLocaleDateString(Qt.locale(), Locale.ShortFormat))
+                    : ""
+                ToolTip.delay: 500
+                RowLayout {
+                    id: removedRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Symbol {
+                        name: "trash"
+                        size: 11
+                        color: parent.parent.ink
+                    }
+                    Text {
+                        objectName: "removedLabel"
+                        text: qsTr("Removed from Apple Books")
+                        font.pixelSize: Theme.caption
+                        font.weight: Font.DemiBold
+                        color: parent.parent.ink
+                    }
                 }
             }
         }
@@ -303,27 +308,22 @@ Rectangle {
         // laid out directly by the card's layouts: an item that takes its height from anchored
         // wrapped text inside a layout keeps a stale height (several times too tall) when the
         // width arrives during the layout pass.
-        TextArea {
+        SelectableText {
             id: passageText
             objectName: "passageText"
             visible: card.selectedText.length > 0
             Layout.fillWidth: true
             text: card.selectedText
-            readOnly: true
-            selectByMouse: true
-            activeFocusOnTab: false
-            wrapMode: TextEdit.Wrap
             leftPadding: 14
             rightPadding: 12
             topPadding: 10
             bottomPadding: 10
             font.pixelSize: Settings.annotationTextFontSize
-            color: Theme.text
-            selectionColor: Theme.selection
-            selectedTextColor: Theme.text
             Accessible.ignored: true
-            background: Rectangle {
+            Rectangle {
                 objectName: "passage"
+                z: -1
+                anchors.fill: parent
                 radius: 6
                 color: Theme.withOpacity(card.cardColor, 0.10)
                 Rectangle {
@@ -369,20 +369,14 @@ Rectangle {
                     radius: 1.5
                     color: Theme.green
                 }
-                TextEdit {
+                SelectableText {
                     id: noteText
                     objectName: "noteText"
                     Layout.fillWidth: true
                     topPadding: 2
                     bottomPadding: 2
                     text: card.note
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
                     font.pixelSize: Settings.annotationNoteFontSize
-                    color: Theme.text
-                    selectionColor: Theme.selection
-                    selectedTextColor: Theme.text
                     Accessible.ignored: true
                 }
             }
