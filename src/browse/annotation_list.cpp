@@ -8,7 +8,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagelark {
 
@@ -128,15 +133,43 @@ std::vector<qsizetype> oppositeDateOrder(const std::vector<qsizetype>& order, co
 // How many needles the index remembers the matches of.
 constexpr size_t rememberedNeedles = 32;
 
+// The first `at` in [from, end) with `key` at `at` and `second` at `at + distance`, or -1. The
+// caller keeps `at + distance` inside the text for every such `at`. Eight places a step where the
+// processor has SSE2: a common key unit stops a plain walk every few places.
+qsizetype findPair(
+    const char16_t* units, qsizetype from, qsizetype end, char16_t key, qsizetype distance, char16_t second)
+{
+    qsizetype at = from;
+#if defined(__SSE2__)
+    const __m128i keys = _mm_set1_epi16(short(key));
+    const __m128i seconds = _mm_set1_epi16(short(second));
+    for (; at + 8 <= end; at += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + distance));
+        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(here, keys), _mm_cmpeq_epi16(there, seconds)));
+        if (mask != 0)
+            return at + qCountTrailingZeroBits(quint32(mask)) / 2;
+    }
+#endif
+    for (; at < end; ++at) {
+        if (units[at] == key && units[at + distance] == second)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 struct AnnotationListIndex::Tables {
     // None where the annotation has no passage, or no note.
     std::vector<std::optional<QString>> foldedText, foldedNote;
-    std::vector<qsizetype> textAZ, textZA;
+    std::vector<qsizetype> textAZ, textZA, readingOrder;
     // How often each UTF-16 unit occurs in the folded texts: a needle is looked for by its rarest.
     std::vector<quint32> unitCounts;
     quint64 unitTotal = 0;
+    // For every annotation, the ASCII units its folded passage and note hold: a text without one of
+    // the needle's is passed over unread, and a needle of one such unit needs no reading at all.
+    std::vector<std::array<quint64, 2>> asciiUnits;
 };
 
 namespace {
@@ -164,17 +197,28 @@ std::shared_ptr<const AnnotationListIndex::Tables> buildTables(const QList<Annot
         textKeys.push_back(text.sortKey(textKey(a)));
     }
     tables->unitCounts.resize(0x10000);
+    tables->asciiUnits.resize(n);
     for (const auto* folded : { &tables->foldedText, &tables->foldedNote }) {
-        for (const std::optional<QString>& s : *folded) {
-            if (s) {
-                for (const QChar c : *s)
-                    ++tables->unitCounts[c.unicode()];
-                tables->unitTotal += quint64(s->size());
+        for (size_t i = 0; i < n; ++i) {
+            const std::optional<QString>& s = (*folded)[i];
+            if (!s)
+                continue;
+            std::array<quint64, 2>& ascii = tables->asciiUnits[i];
+            for (const QChar c : *s) {
+                const char16_t unit = c.unicode();
+                ++tables->unitCounts[unit];
+                if (unit < 128)
+                    ascii[unit / 64] |= quint64(1) << (unit % 64);
             }
+            tables->unitTotal += quint64(s->size());
         }
     }
-    for (const AnnotationSortOption sort : { AnnotationSortOption::TextAZ, AnnotationSortOption::TextZA }) {
-        std::vector<qsizetype>& order = sort == AnnotationSortOption::TextAZ ? tables->textAZ : tables->textZA;
+    // Reading order compares locations, slow enough on a large book to be sorted here too.
+    for (const AnnotationSortOption sort :
+        { AnnotationSortOption::TextAZ, AnnotationSortOption::TextZA, AnnotationSortOption::ReadingOrder }) {
+        std::vector<qsizetype>& order = sort == AnnotationSortOption::TextAZ ? tables->textAZ
+            : sort == AnnotationSortOption::TextZA                           ? tables->textZA
+                                                                             : tables->readingOrder;
         order.resize(n);
         std::iota(order.begin(), order.end(), qsizetype(0));
         sortPositions(order, annotations, textKeys, sort);
@@ -254,10 +298,11 @@ const std::vector<char>& AnnotationListIndex::matches(const QString& foldedNeedl
         // Past `end` the needle's key unit leaves too little room for the rest.
         const qsizetype end = text.size() - (length - pivot) + 1;
         if (commonKey) {
-            const char16_t* units = text.utf16();
             for (qsizetype at = pivot; at < end; ++at) {
-                if (units[at] == key.unicode() && units[at - pivot + other] == otherUnit
-                    && text.sliced(at - pivot, length) == foldedNeedle)
+                at = findPair(text.utf16(), at, end, key.unicode(), other - pivot, otherUnit);
+                if (at < 0)
+                    return false;
+                if (text.sliced(at - pivot, length) == foldedNeedle)
                     return true;
             }
             return false;
@@ -271,11 +316,23 @@ const std::vector<char>& AnnotationListIndex::matches(const QString& foldedNeedl
         }
         return false;
     };
+    std::array<quint64, 2> needleAscii {};
+    bool onlyAscii = true;
+    for (const QChar c : foldedNeedle) {
+        if (c.unicode() < 128)
+            needleAscii[c.unicode() / 64] |= quint64(1) << (c.unicode() % 64);
+        else
+            onlyAscii = false;
+    }
+    const bool unitIsEnough = length == 1 && onlyAscii;
     std::vector<char> found(size_t(m_annotations.size()), 0);
     for (size_t i = 0; i < found.size(); ++i) {
         if (narrower && !(*narrower)[i])
             continue;
-        found[i] = contains(t.foldedText[i]) || contains(t.foldedNote[i]);
+        const std::array<quint64, 2>& held = t.asciiUnits[i];
+        if ((held[0] & needleAscii[0]) != needleAscii[0] || (held[1] & needleAscii[1]) != needleAscii[1])
+            continue;
+        found[i] = unitIsEnough || contains(t.foldedText[i]) || contains(t.foldedNote[i]);
     }
     m_matches.emplace_front(foldedNeedle, std::move(found));
     if (m_matches.size() > rememberedNeedles)
@@ -289,6 +346,8 @@ const std::vector<qsizetype>& AnnotationListIndex::order(AnnotationSortOption so
         return tables().textAZ;
     if (sort == AnnotationSortOption::TextZA)
         return tables().textZA;
+    if (sort == AnnotationSortOption::ReadingOrder && m_building.isFinished())
+        return tables().readingOrder;
     // The others need no collation: sorted here, so a book opens without waiting for the worker.
     std::optional<std::vector<qsizetype>>& slot = m_orders[size_t(sort)];
     if (slot)

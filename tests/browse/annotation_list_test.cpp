@@ -362,6 +362,9 @@ TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
         makeAnnotation(2, 4.0, QString(), std::nullopt),
         makeAnnotation(2, 5.0, std::nullopt, std::nullopt),
         makeAnnotation(3, 6.0, QStringLiteral("ends in x"), QStringLiteral("x") + rare + QStringLiteral("y")),
+        // Long enough to be walked several units a step, with pairs of units that start no needle.
+        makeAnnotation(2, 7.0, QStringLiteral("the quick brown fox jumps over the lazy dog and then the ox"),
+            QStringLiteral("th th th th th th th th thee")),
     };
     // As vectors: QList's comparison hands memcmp a null pointer for an empty list.
     const auto plain = [&](const QString& needle) {
@@ -374,9 +377,9 @@ TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
         }
         return positions;
     };
-    const QStringList needles
-        = { "fox", "foxlazy", "fox lazy", "x", "xl", "xfox", "ogd", "dog", "dogm", "o", "od", "g", "x" + QString(rare),
-              "x" + QString(rare) + "y", QString(rare), "zzz", "lazy dog", "red", "y dog", "d f", "mazy" };
+    const QStringList needles = { "fox", "foxlazy", "fox lazy", "x", "xl", "xfox", "ogd", "dog", "dogm", "o", "od", "g",
+        "x" + QString(rare), "x" + QString(rare) + "y", QString(rare), "zzz", "lazy dog", "red", "y dog", "d f", "mazy",
+        "the q", "then the ox", "the ox", "he la", "the x", "thee", "th thee", "n th" };
     const LocalizedText text(english);
     const AnnotationListIndex remembering(annotations, text);
     for (const QString& needle : needles) {
@@ -391,7 +394,7 @@ TEST(AnnotationListIndexTest, searchFindsTheNeedleInsideOnePassageOrNote)
     // An empty passage counts as a text: a needle that folds to nothing finds every annotation with one.
     const AnnotationListIndex index(annotations, text, true);
     EXPECT_EQ(filteredAnnotationPositions(index, withSearch(QStringLiteral("\u0301")), std::nullopt, {}, std::nullopt),
-        (QList<qsizetype> { 0, 1, 2, 3, 5 }));
+        (QList<qsizetype> { 0, 1, 2, 3, 5, 6 }));
 }
 
 TEST(AnnotationListIndexTest, eachDateOrderFollowsFromTheOtherAsASortGivesIt)
