@@ -17,8 +17,10 @@ MenuItem {
     implicitWidth: Math.max(180, row.implicitWidth + leftPadding + rightPadding)
     leftPadding: 8
     rightPadding: 14
-    indicator: null
-    arrow: null
+    // Empty items, not null: a null leaves the style's check box and arrow images built, and they
+    // reload their pictures each time the menu opens and closes.
+    indicator: Item {}
+    arrow: Item {}
 
     contentItem: RowLayout {
         id: row

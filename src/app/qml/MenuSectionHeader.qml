@@ -8,7 +8,10 @@ MenuItem {
     height: visible ? implicitHeight : 0
     implicitHeight: 24
     leftPadding: 10
-    indicator: null
+    // Empty items, not null: a null leaves the style's check box and arrow images built, and they
+    // reload their pictures each time the menu opens and closes.
+    indicator: Item {}
+    arrow: Item {}
     background: null
     contentItem: Text {
         text: parent.text
