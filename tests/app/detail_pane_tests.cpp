@@ -106,6 +106,14 @@ TEST_F(DetailPaneTest, headerCountsAndEveryFilterNarrowTheCards)
 
     app->typeText(app->find(QStringLiteral("annotationSearchInput")), QStringLiteral("WOODS"));
     EXPECT_EQ(shown(), 1);
+    // The bars lie over the top of the list: the card is below them, whole.
+    const auto bottomOf = [&](const QString& name) {
+        QQuickItem* item = app->findVisible(name);
+        return item ? item->mapToScene(QPointF(0, item->height())).y() : -1.0;
+    };
+    ASSERT_TRUE(app->findVisible(QStringLiteral("filterBar")));
+    EXPECT_GT(
+        app->findVisible(QStringLiteral("card0"))->mapToScene(QPointF()).y(), bottomOf(QStringLiteral("paneBars")));
     app->click(app->find(QStringLiteral("annotationSearchClear")));
     EXPECT_EQ(shown(), 4);
 

@@ -398,52 +398,66 @@ Item {
             }
         }
 
-        // Filter and selection bars
-        RowLayout {
-            objectName: "filterBar"
-            visible: root.pane !== null && root.pane.filtersActive
-            Layout.leftMargin: 20
-            Layout.bottomMargin: 6
-            spacing: 8
-            StatusLine {
-                objectName: "showingCaption"
-                symbol: "line.3.horizontal.decrease.circle.fill"
-                text: root.pane ? root.pane.showingText : ""
-            }
-            LinkButton {
-                objectName: "clearFiltersButton"
-                text: qsTr("Clear Filters")
-                onClicked: root.pane.clearFilters()
-            }
-        }
-        RowLayout {
-            objectName: "selectionBar"
-            visible: root.pane !== null && root.pane.selectedCount > 0
-            Layout.leftMargin: 20
-            Layout.bottomMargin: 6
-            spacing: 8
-            StatusLine {
-                objectName: "selectedCaption"
-                symbol: "checkmark.circle.fill"
-                tint: Theme.accentText
-                text: root.pane ? root.pane.selectionText : ""
-            }
-            LinkButton {
-                objectName: "deselectAllButton"
-                text: qsTr("Deselect All")
-                onClicked: root.pane.deselectAll()
-            }
-        }
-
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: 1
-            color: Theme.separator
-        }
-
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+
+            // The filter and selection bars lie over the top of the list, which makes room for
+            // them with its top margin: a list whose height changed would drop its pool of
+            // reusable cards and build new ones when the first key of a search shows the bar.
+            Rectangle {
+                id: bars
+                objectName: "paneBars"
+                z: 1
+                width: parent.width
+                height: barsColumn.implicitHeight
+                color: Theme.window
+                ColumnLayout {
+                    id: barsColumn
+                    width: parent.width
+                    spacing: 0
+                    RowLayout {
+                        objectName: "filterBar"
+                        visible: root.pane !== null && root.pane.filtersActive
+                        Layout.leftMargin: 20
+                        Layout.bottomMargin: 6
+                        spacing: 8
+                        StatusLine {
+                            objectName: "showingCaption"
+                            symbol: "line.3.horizontal.decrease.circle.fill"
+                            text: root.pane ? root.pane.showingText : ""
+                        }
+                        LinkButton {
+                            objectName: "clearFiltersButton"
+                            text: qsTr("Clear Filters")
+                            onClicked: root.pane.clearFilters()
+                        }
+                    }
+                    RowLayout {
+                        objectName: "selectionBar"
+                        visible: root.pane !== null && root.pane.selectedCount > 0
+                        Layout.leftMargin: 20
+                        Layout.bottomMargin: 6
+                        spacing: 8
+                        StatusLine {
+                            objectName: "selectedCaption"
+                            symbol: "checkmark.circle.fill"
+                            tint: Theme.accentText
+                            text: root.pane ? root.pane.selectionText : ""
+                        }
+                        LinkButton {
+                            objectName: "deselectAllButton"
+                            text: qsTr("Deselect All")
+                            onClicked: root.pane.deselectAll()
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Theme.separator
+                    }
+                }
+            }
 
             ListView {
                 id: cardList
@@ -453,8 +467,16 @@ Item {
                 clip: true
                 model: root.pane
                 spacing: 12
-                topMargin: 16
+                topMargin: bars.height + 16
                 bottomMargin: 16
+                // A list at its top when the bars change height stays at its top: the first card is
+                // not left under them.
+                property real previousTopMargin: topMargin
+                onTopMarginChanged: {
+                    if (contentY <= -previousTopMargin + 0.5)
+                        contentY = -topMargin
+                    previousTopMargin = topMargin
+                }
                 boundsBehavior: Flickable.StopAtBounds
                 // No cards kept beyond the view: each would be laid out again on every keystroke
                 // in the search and every sort change. Scrolling takes cards from the reuse pool.
@@ -465,7 +487,11 @@ Item {
                 highlightFollowsCurrentItem: false
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Annotations")
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                // The bar runs below the filter and selection bars.
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    topPadding: bars.height + 2
+                }
                 // Chapter headers: the model gives sections only in reading order.
                 section.property: "section"
                 section.delegate: Item {
@@ -604,6 +630,7 @@ Item {
             EmptyStateView {
                 objectName: "paneEmptyState"
                 anchors.fill: parent
+                anchors.topMargin: bars.height
                 visible: root.pane !== null && root.pane.isEmpty
                 icon: root.pane ? root.pane.emptyStateSymbol : ""
                 title: root.pane ? root.pane.emptyStateTitle : ""
