@@ -570,7 +570,22 @@ Item {
                 delegate: FocusScope {
                     id: cardHolder
                     required property int index
-                    required property var model
+                    // The roles the card shows, each its own property: the model's changes reach
+                    // them without a script looking each one up on every rebind.
+                    required property int number
+                    required property int kind
+                    required property string typeName
+                    required property var selectedText
+                    required property var note
+                    required property int wordCount
+                    required property var creationDate
+                    required property var colorIndex
+                    required property string annotationId
+                    required property var uuid
+                    required property bool isCopied
+                    required property bool isSelected
+                    required property var chapter
+                    required property var removedSince
                     // How often this card was flashed to point it out (a search result opened).
                     property int flashes: 0
                     function flash() {
@@ -586,20 +601,20 @@ Item {
                         objectName: "card" + cardHolder.index
                         x: 20
                         width: parent.width - 40
-                        index: cardHolder.model.number
-                        type: cardHolder.model.kind
-                        typeName: cardHolder.model.typeName
-                        selectedText: cardHolder.model.selectedText || ""
-                        note: cardHolder.model.note || ""
-                        wordCount: cardHolder.model.wordCount
-                        creationDate: cardHolder.model.creationDate
-                        colorIndex: cardHolder.model.colorIndex
-                        annotationId: cardHolder.model.annotationId
-                        annotationUuid: cardHolder.model.uuid || ""
-                        isCopied: cardHolder.model.isCopied
-                        isSelected: cardHolder.model.isSelected
-                        chapter: cardHolder.model.chapter || ""
-                        removedSince: cardHolder.model.removedSince
+                        index: cardHolder.number
+                        type: cardHolder.kind
+                        typeName: cardHolder.typeName
+                        selectedText: cardHolder.selectedText || ""
+                        note: cardHolder.note || ""
+                        wordCount: cardHolder.wordCount
+                        creationDate: cardHolder.creationDate
+                        colorIndex: cardHolder.colorIndex
+                        annotationId: cardHolder.annotationId
+                        annotationUuid: cardHolder.uuid || ""
+                        isCopied: cardHolder.isCopied
+                        isSelected: cardHolder.isSelected
+                        chapter: cardHolder.chapter || ""
+                        removedSince: cardHolder.removedSince
                         isCurrent: cardHolder.ListView.isCurrentItem
                         onToggleSelection: {
                             cardList.currentIndex = cardHolder.index
