@@ -161,8 +161,16 @@ qsizetype findPair(
 } // namespace
 
 struct AnnotationListIndex::Tables {
-    // None where the annotation has no passage, or no note.
-    std::vector<std::optional<QString>> foldedText, foldedNote;
+    // Where one folded text lies in `folded`; `from` < 0 where the annotation has no passage, or
+    // no note.
+    struct Span {
+        qsizetype from = -1;
+        qsizetype size = 0;
+    };
+    // Every folded passage and note, each annotation's after the one before: a search reads
+    // memory in order instead of one scattered string after another.
+    QString folded;
+    std::vector<Span> foldedText, foldedNote;
     std::vector<qsizetype> textAZ, textZA, readingOrder;
     // How often each UTF-16 unit occurs in the folded texts: a needle is looked for by its rarest.
     std::vector<quint32> unitCounts;
@@ -183,35 +191,32 @@ std::shared_ptr<const AnnotationListIndex::Tables> buildTables(const QList<Annot
     const size_t n = size_t(annotations.size());
     tables->foldedText.resize(n);
     tables->foldedNote.resize(n);
+    tables->unitCounts.resize(0x10000);
+    tables->asciiUnits.resize(n);
     std::vector<QCollatorSortKey> textKeys;
     textKeys.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (cancelled.load(std::memory_order_relaxed))
             return tables;
         const Annotation& a = annotations[qsizetype(i)];
-        const auto fold = [&](const QString& s) { return ignoresAccents ? searchFolded(s) : text.fold(s); };
-        if (a.selectedText)
-            tables->foldedText[i] = fold(*a.selectedText);
-        if (a.note)
-            tables->foldedNote[i] = fold(*a.note);
-        textKeys.push_back(text.sortKey(textKey(a)));
-    }
-    tables->unitCounts.resize(0x10000);
-    tables->asciiUnits.resize(n);
-    for (const auto* folded : { &tables->foldedText, &tables->foldedNote }) {
-        for (size_t i = 0; i < n; ++i) {
-            const std::optional<QString>& s = (*folded)[i];
-            if (!s)
-                continue;
+        const auto append = [&](const QString& original, AnnotationListIndex::Tables::Span& span) {
+            const QString folded = ignoresAccents ? searchFolded(original) : text.fold(original);
+            span = { tables->folded.size(), folded.size() };
+            tables->folded.append(folded);
             std::array<quint64, 2>& ascii = tables->asciiUnits[i];
-            for (const QChar c : *s) {
+            for (const QChar c : folded) {
                 const char16_t unit = c.unicode();
                 ++tables->unitCounts[unit];
                 if (unit < 128)
                     ascii[unit / 64] |= quint64(1) << (unit % 64);
             }
-            tables->unitTotal += quint64(s->size());
-        }
+            tables->unitTotal += quint64(folded.size());
+        };
+        if (a.selectedText)
+            append(*a.selectedText, tables->foldedText[i]);
+        if (a.note)
+            append(*a.note, tables->foldedNote[i]);
+        textKeys.push_back(text.sortKey(textKey(a)));
     }
     // Reading order compares locations, slow enough on a large book to be sorted here too.
     for (const AnnotationSortOption sort :
@@ -289,12 +294,12 @@ const std::vector<char>& AnnotationListIndex::matches(const QString& foldedNeedl
     const bool commonKey = length > 1 && quint64(t.unitCounts[key.unicode()]) * 64 > t.unitTotal;
     const qsizetype other = pivot == 0 ? 1 : 0;
     const char16_t otherUnit = length > 1 ? foldedNeedle[other].unicode() : u'\0';
-    const auto contains = [&](const std::optional<QString>& folded) {
-        if (!folded)
+    const auto contains = [&](const Tables::Span& span) {
+        if (span.from < 0)
             return false;
         if (length == 0)
             return true;
-        const QStringView text(*folded);
+        const QStringView text = QStringView(t.folded).sliced(span.from, span.size);
         // Past `end` the needle's key unit leaves too little room for the rest.
         const qsizetype end = text.size() - (length - pivot) + 1;
         if (commonKey) {
