@@ -306,6 +306,41 @@ TEST_F(DesktopUse, cardNumbersAndHelpStepsUseDigitsOfOneWidth)
     EXPECT_TRUE(tabular(index->property("font").value<QFont>()));
 }
 
+TEST_F(DesktopUse, thePassageIsSelectedWithTheMouseAndCopiedWithTheKeyboard)
+{
+    openWalden();
+    QQuickItem* passage = nullptr;
+    for (int row = 0; row < 4 && !passage; ++row) {
+        QQuickItem* candidate = card(row) ? card(row)->findChild<QQuickItem*>(QStringLiteral("passageText")) : nullptr;
+        if (candidate && candidate->isVisible())
+            passage = candidate;
+    }
+    ASSERT_NE(passage, nullptr);
+    const QString text = prop(passage, "text").toString();
+    ASSERT_GT(text.size(), 12);
+    // The selecting editor is built while the pointer is over the text, in the text's place.
+    EXPECT_FALSE(prop(passage, "selecting").toBool());
+    const QPoint start = passage->mapToScene(QPointF(passage->property("leftPadding").toReal() + 1, 16)).toPoint();
+    QTest::mouseMove(app->window(), start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop(passage, "selecting").toBool(); }, 2000));
+    QQuickItem* editor = passage->findChild<QQuickItem*>(QStringLiteral("passageTextEditor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(prop(editor, "text").toString(), text);
+    QTest::mousePress(app->window(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int dx = 10; dx <= 80; dx += 10)
+        QTest::mouseMove(app->window(), start + QPoint(dx, 0), 5);
+    QTest::mouseRelease(app->window(), Qt::LeftButton, Qt::NoModifier, start + QPoint(80, 0));
+    const QString selected = prop(editor, "selectedText").toString();
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_TRUE(text.startsWith(selected));
+    // The selection outlives the pointer leaving, and the keyboard copies just the selection.
+    QTest::mouseMove(app->window(), QPoint(5, app->window()->height() - 5));
+    app->settle();
+    ASSERT_TRUE(prop(passage, "selecting").toBool());
+    QTest::keyClick(app->window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
+}
+
 TEST_F(DesktopUse, theCopyCheckmarkFadesInAndBackOut)
 {
     openWalden();
