@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <set>
+
 namespace pagelark {
 
 AnnotationListModel::AnnotationListModel(QObject* parent)
@@ -257,6 +259,21 @@ QVariantList AnnotationListModel::headerMetricList() const
             { QStringLiteral("dot"), metric.dot ? colorName(*metric.dot) : QString() },
             { QStringLiteral("key"), metric.key },
         });
+    }
+    return list;
+}
+
+QVariantList AnnotationListModel::kindStyleList() const
+{
+    std::set<std::pair<std::int64_t, std::optional<std::int64_t>>> seen;
+    QVariantList list;
+    for (const Annotation& a : m_book.annotations) {
+        if (seen.insert({ a.type, a.colorIndex }).second) {
+            list.append(QVariantMap {
+                { QStringLiteral("kind"), qlonglong(a.type) },
+                { QStringLiteral("colorIndex"), a.colorIndex ? QVariant(qlonglong(*a.colorIndex)) : QVariant() },
+            });
+        }
     }
     return list;
 }

@@ -40,6 +40,9 @@ class AnnotationListModel : public PositionListModel {
     // The counts under the title, those above zero: each { count, label, dot (a colour name, empty
     // for the word total, which follows a divider), key }.
     Q_PROPERTY(QVariantList headerMetrics READ headerMetricList NOTIFY bookChanged)
+    // Each distinct kind and highlight style in the book, as { kind, colorIndex } (colorIndex
+    // undefined for none): every look a card's kind chip can take.
+    Q_PROPERTY(QVariantList kindStyles READ kindStyleList NOTIFY bookChanged)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterChanged)
     // A kind code, or AnnotationType::AllTypes.
@@ -145,6 +148,7 @@ public:
     int noteCount() const { return m_tally.notes; }
     int wordTotal() const { return m_tally.words; }
     QVariantList headerMetricList() const;
+    QVariantList kindStyleList() const;
 
     QString searchText() const { return m_filter.searchText; }
     void setSearchText(const QString& text);

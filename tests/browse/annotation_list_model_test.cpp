@@ -82,6 +82,13 @@ TEST_F(AnnotationListModelTest, cardsCarryWhatTheCardShows)
     EXPECT_EQ(model.notesWithHighlightCount(), 1);
     EXPECT_EQ(model.noteCount(), 1);
     EXPECT_EQ(model.headerMetricList().size(), 4);
+    // Each kind and style once, in the book's order (none of the sample's has a style).
+    QList<qlonglong> styledKinds;
+    for (const QVariant& style : model.kindStyleList()) {
+        styledKinds.append(style.toMap().value(QStringLiteral("kind")).toLongLong());
+        EXPECT_FALSE(style.toMap().value(QStringLiteral("colorIndex")).isValid());
+    }
+    EXPECT_EQ(styledKinds, QList<qlonglong>({ 2, 1, 3 }));
     // The type picker offers the kinds the book holds, by value.
     QStringList typeLabels;
     for (const OptionListModel::Option& option : model.typeOptions()->options())

@@ -129,31 +129,11 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
                 Accessible.ignored: true
             }
-            Rectangle {
+            KindChip {
                 objectName: "kindChip"
-                implicitWidth: kindRow.implicitWidth + 14
-                implicitHeight: kindRow.implicitHeight + 6
-                radius: 5
-                color: Theme.withOpacity(card.cardColor, 0.15)
-                // The label in a shade of the card colour that reads on its own tint.
-                readonly property color ink: Theme.readable(card.cardColor, Theme.blend(color, Theme.controlBackground))
-                RowLayout {
-                    id: kindRow
-                    anchors.centerIn: parent
-                    spacing: 4
-                    Symbol {
-                        name: Cards.kindSymbolName(card.type)
-                        size: 11
-                        color: parent.parent.ink
-                    }
-                    Text {
-                        objectName: "kindLabel"
-                        text: card.typeName
-                        font.pixelSize: Theme.caption
-                        font.weight: Font.DemiBold
-                        color: parent.parent.ink
-                    }
-                }
+                type: card.type
+                typeName: card.typeName
+                cardColor: card.cardColor
             }
             // The word count and the date give way (elided) before the buttons do in a
             // narrow window.

@@ -40,6 +40,31 @@ Item {
         function onBookChanged() { cardList.currentIndex = cardList.count > 0 ? 0 : -1 }
     }
 
+    // The kind chip of every kind and highlight style in the book, built out of sight soon after
+    // the book opens: the first sort or search that brings a colour into view then finds its
+    // symbol already drawn instead of waiting on the SVG renderer.
+    Loader {
+        id: chipWarmUp
+        visible: false
+        active: false
+        Timer {
+            running: true
+            interval: 200
+            onTriggered: chipWarmUp.active = true
+        }
+        sourceComponent: Row {
+            Repeater {
+                model: root.pane ? root.pane.kindStyles : []
+                KindChip {
+                    required property var modelData
+                    type: modelData.kind
+                    cardColor: Theme[Cards.cardColorName(modelData.kind, modelData.colorIndex,
+                                                         Settings.useHighlightStyleColors)]
+                }
+            }
+        }
+    }
+
     // A reload that followed Apple Books' changes resets the list: keep the reader's place.
     property real followedContentY: 0
     Connections {
