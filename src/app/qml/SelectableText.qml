@@ -10,7 +10,7 @@ Text {
     property color textColor: Theme.text
     property color selectionColor: Theme.selection
     property color selectedTextColor: Theme.text
-    // Whether the selecting editor is built (tests and the card look at it).
+    // Whether the selecting editor is built and draws the text.
     readonly property bool selecting: editor.item !== null
     property bool keepsEditor: false
 
