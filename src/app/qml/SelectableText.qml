@@ -8,8 +8,6 @@ import Pagelark
 Text {
     id: root
     property color textColor: Theme.text
-    property color selectionColor: Theme.selection
-    property color selectedTextColor: Theme.text
     // Whether the selecting editor is built and draws the text.
     readonly property bool selecting: editor.item !== null
     property bool keepsEditor: false
@@ -41,11 +39,11 @@ Text {
             topPadding: root.topPadding
             bottomPadding: root.bottomPadding
             color: root.textColor
-            selectionColor: root.selectionColor
-            selectedTextColor: root.selectedTextColor
+            selectionColor: Theme.selection
+            selectedTextColor: root.textColor
             Accessible.ignored: true
-            onSelectedTextChanged: root.keepsEditor = selectedText.length > 0 || activeFocus
-            onActiveFocusChanged: root.keepsEditor = selectedText.length > 0 || activeFocus
+            readonly property bool holds: selectedText.length > 0 || activeFocus
+            onHoldsChanged: root.keepsEditor = holds
         }
     }
 }
